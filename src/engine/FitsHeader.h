@@ -1,0 +1,39 @@
+#pragma once
+
+#include "FitsValue.h"
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+/// The header cards of an image, kept in file order so that a save writes back every card
+/// it read (COMMENT, HISTORY, long-string CONTINUE cards included). The structural
+/// keywords (SIMPLE, XTENSION, BITPIX, NAXISn, EXTEND, PCOUNT, GCOUNT, BSCALE, BZERO, END)
+/// are not kept: the writer produces them for the data it writes.
+class FitsHeader {
+public:
+    /// The value of the first card with this keyword; empty when there is none.
+    /// Numbers come back as numbers, quoted strings without quotes and trailing blanks,
+    /// logicals as "T" or "F".
+    FitsValue get(const std::string &keyword) const;
+
+    /// Replaces the value of the first card with this keyword, keeping its comment,
+    /// or appends a new card. Raises error 5 for a keyword FITS does not allow
+    /// (longer than 8 characters, or characters other than A-Z 0-9 - _).
+    void set(const std::string &keyword, const FitsValue &value);
+
+    /// Removes every card with this keyword.
+    void remove(const std::string &keyword);
+
+    /// The cards, each exactly 80 characters.
+    const std::vector<std::string> &cards() const { return cards_; }
+
+    /// Adds a card as read from a file (padded or cut to 80 characters).
+    void appendCard(const std::string &card);
+
+private:
+    std::vector<std::string> cards_;
+};
+
+} // namespace engine
