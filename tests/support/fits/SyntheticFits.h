@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/Image.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testfits {
+
+/// A header card for a synthetic file: keyword and value as FITS writes it
+/// ("300", "-19.5", "'Red     '", "T").
+using Card = std::pair<std::string, std::string>;
+
+/// Writes `image` with cfitsio as a primary-HDU FITS file of the given BITPIX
+/// (8, 16, 32, -32, -64), applying `bzero` and `bscale` when they are not 0 and 1,
+/// followed by the cards. Pixel values are stored as the type allows (rounded for integers).
+void writeFits(const std::string &path, const engine::Image &image, int bitpix = -32,
+               const std::vector<Card> &cards = {}, double bzero = 0.0, double bscale = 1.0);
+
+/// An image whose pixel (x, y) is f(x, y).
+template <class F>
+engine::Image makeImage(int width, int height, F f) {
+    engine::Image image(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.at(x, y) = static_cast<float>(f(x, y));
+    return image;
+}
+
+/// Reads a file's first image back with cfitsio directly (values as doubles, BSCALE/BZERO
+/// applied), for checks that must not trust the engine's own reader.
+std::vector<double> readPixelsWithCfitsio(const std::string &path, int *width = nullptr, int *height = nullptr,
+                                          int *bitpix = nullptr);
+
+/// A keyword's raw value text as cfitsio reads it, or "" when absent.
+std::string readKeywordWithCfitsio(const std::string &path, const std::string &keyword);
+
+} // namespace testfits
