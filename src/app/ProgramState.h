@@ -21,6 +21,8 @@ struct ProgramState {
     bool cancelRequested = false;
     QString currentStep;         // step of a batch run in progress, quoted by error messages
     bool groupListLoading = false;
+    bool runInProgress = false;  // a batch run is between its start and its end
+    bool closeAfterRun = false;  // the main window was closed during a run: close once it stops
     std::vector<std::shared_ptr<engine::Document>> imageDocs; // one slot per input file entry
     std::shared_ptr<engine::Document> combineDoc;
     QString outputPrefix;
@@ -39,7 +41,8 @@ struct ProgramState {
     engine::FitsValue refExptime, refCcdTemp, refXbin, refYbin, refNaxis1, refNaxis2;
     engine::FitsValue biasTemp, biasBin, darkTemp, darkBin, flatTemp, flatBin, flatFilter;
 
-    // Windows
+    // Group editor
+    bool editorHoldsNewGroup = false; // New Group cleared the editor; no file loaded into it yet
     class QListWidget *popupList = nullptr;
     bool startInInputFolder = false;
 
