@@ -1,0 +1,32 @@
+#pragma once
+
+#include "groups/FrameKind.h"
+
+#include <QString>
+#include <QStringList>
+
+class Program;
+
+/// Appends the chosen frames (full paths, in the dialog's order) to the kind's list,
+/// checking their headers against the first of them and reading the attributes of the
+/// last one. Sets the kind's last folder. Errors of the engine propagate.
+void addFrames(Program &program, const QStringList &paths, FrameKind kind);
+
+/// Checks a frame's header cards against the reference values. Position 1 (a lone frame)
+/// and 2 (the first of several) store the references, 2 resetting them first; 3 and up
+/// compare and show the differences. A missing file is not checked.
+void checkFrameHeaders(Program &program, const QString &path, int position);
+
+/// Reads a frame's image type, exposure, temperature, binning and filter through the
+/// engine, keeps them per kind for stamping masters, and fills the editor's bin mode,
+/// temperature and exposure when both temperature and exposure are empty (a new group).
+/// Raises AutomationError 13 when the temperature or exposure to fill is not a number.
+void readFrameAttributes(Program &program, const QString &path);
+
+/// Shows the file's header cards in the header viewer, modal; empty when the file is missing.
+void showFitsHeader(Program &program, const QString &path);
+
+/// The file's header read directly in 80-byte cards (Latin-1), up to and including the END
+/// card, or to the end of the file when there is none; a short last piece is kept as it is.
+/// Empty when the file cannot be read.
+QStringList readHeaderCards(const QString &path);
