@@ -1,0 +1,262 @@
+#include "groups/Masters.h"
+
+#include "app/Program.h"
+#include "app/StatusLog.h"
+#include "engine/Application.h"
+#include "engine/ErrorNumbers.h"
+#include "engine/ObjectRegistry.h"
+#include "engine/ScrubberPlugin.h"
+#include "groups/EnginePath.h"
+#include "groups/FrameHeaders.h"
+#include "groups/FrameKind.h"
+#include "groups/GroupEditorWindow.h"
+#include "groups/GroupFile.h"
+#include "processing/ProcessingWindow.h"
+#include "ui/Dialogs.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kBlankLine = kCrLf + kCrLf;
+const QString kFramesMayDiffer = QStringLiteral("Calibration frames may be of different sizes, have a bad header, etc.");
+
+bool addToCalibrationSet(engine::Application &app, FrameKind kind, const QString &path) {
+    switch (kind) {
+    case FrameKind::Bias: return app.CalAddBias(enginePath(path));
+    case FrameKind::Dark: return app.CalAddDark(enginePath(path));
+    case FrameKind::Flat: break;
+    }
+    return app.CalAddFlat(enginePath(path));
+}
+
+std::shared_ptr<engine::Document> combineMaster(engine::Application &app, FrameKind kind) {
+    switch (kind) {
+    case FrameKind::Bias: return app.CalMasterBias();
+    case FrameKind::Dark: return app.CalMasterDark();
+    case FrameKind::Flat: break;
+    }
+    return app.CalMasterFlat();
+}
+
+std::shared_ptr<engine::Document> &masterDocument(ProgramState &state, FrameKind kind) {
+    switch (kind) {
+    case FrameKind::Bias: return state.masterBiasDoc;
+    case FrameKind::Dark: return state.masterDarkDoc;
+    case FrameKind::Flat: break;
+    }
+    return state.masterFlatDoc;
+}
+
+QString refusedFrameMessage(FrameKind kind, const QString &path) {
+    static const QString kFirstPiece[] = {QStringLiteral("The Bias frame ["), QStringLiteral("The Dark frame ["),
+                                          QStringLiteral("The Flat-field frame [")};
+    return kFirstPiece[int(kind)] + path + QStringLiteral("] could not be loaded.");
+}
+
+QString statusAnnouncement(FrameKind kind, int frameCount) {
+    return QStringLiteral("Creating master ") + kindText(kind) + QStringLiteral(" from ") + QString::number(frameCount) +
+           QStringLiteral(" input files...");
+}
+
+struct Stamp {
+    const char *keyword;
+    engine::FitsValue value;
+};
+
+// Y binning takes the X binning value; the frames' own Y binning is not read.
+std::vector<Stamp> masterStamps(const ProgramState &state, FrameKind kind) {
+    const std::string imageType = kindLabel(kind).toStdString() + "    ";
+    switch (kind) {
+    case FrameKind::Bias:
+        return {{"CCD-TEMP", state.biasTemp}, {"IMAGETYP", imageType}, {"XBINNING", state.biasBin},
+                {"YBINNING", state.biasBin}};
+    case FrameKind::Dark:
+        return {{"CCD-TEMP", state.darkTemp}, {"IMAGETYP", imageType}, {"XBINNING", state.darkBin},
+                {"YBINNING", state.darkBin}};
+    case FrameKind::Flat: break;
+    }
+    return {{"CCD-TEMP", state.flatTemp}, {"IMAGETYP", imageType}, {"XBINNING", state.flatBin},
+            {"YBINNING", state.flatBin}, {"FILTER", state.flatFilter}};
+}
+
+// A failed step of a master build is reported and the next step is still attempted.
+void attemptStep(Program &program, const QString &kindLabelText, const std::function<void()> &step) {
+    try {
+        step();
+    } catch (const engine::AutomationError &error) {
+        program.dialogs.inform(QStringLiteral("Error while creating master calibration frames #") +
+                               QString::number(error.number()) + QStringLiteral(": ") + kCrLf +
+                               QString::fromStdString(error.description()) + kBlankLine +
+                               QStringLiteral("Unable to create master ") + kindLabelText +
+                               QStringLiteral(" calibration frames.") + kBlankLine + kFramesMayDiffer);
+    }
+}
+
+void reportFatalMasterError(Program &program, const QString &kindLabelText, const engine::AutomationError &error) {
+    const QString text =
+        error.number() == engine::err::ObjectNotSet
+            ? QStringLiteral("No master calibration frame exists or could be created.") + kCrLf +
+                  QStringLiteral("This usually means that no valid calibration frames were located from which to "
+                                 "create a master frame.")
+            : QString::fromStdString(error.description());
+    program.dialogs.inform(QStringLiteral("FATAL ERROR while creating master calibration frames. Error #") +
+                           QString::number(error.number()) + QStringLiteral(": ") + kCrLf + text + kBlankLine +
+                           QStringLiteral("Unable to create master ") + kindLabelText +
+                           QStringLiteral(" calibration frame."));
+}
+
+// Reading and reassigning the display limits fixes them on the master; with no master
+// document this is the fatal error 91.
+void fixDisplayLimits(const std::shared_ptr<engine::Document> &document) {
+    if (!document)
+        throw engine::standardError(engine::err::ObjectNotSet);
+    const double maximum = document->StretchMax();
+    document->SetStretchMax(maximum);
+    const double minimum = document->StretchMin();
+    document->SetStretchMin(minimum);
+}
+
+bool mastersWanted(Program &program, FrameKind kind) {
+    return needMaster(program.state, kind) && frameList(*program.frmDetails, kind).count() > 0 &&
+           createMasterBox(*program.frmDetails, kind).isChecked();
+}
+
+// Builds one master; false when a fatal error stops master creation.
+bool buildMaster(Program &program, FrameKind kind, QString &kindLabelText) {
+    ProgramState &state = program.state;
+    const QListWidget &list = frameList(*program.frmDetails, kind);
+    const QString path = masterPath(program, state.activeGroup, kind);
+    if (QFileInfo::exists(path))
+        QFile::remove(path);
+    kindLabelText = kindLabel(kind);
+
+    if (kind == FrameKind::Bias)
+        statuslog::set(program, statusAnnouncement(kind, list.count()));
+    else
+        statuslog::append(program, statusAnnouncement(kind, list.count()));
+    yieldToEvents();
+
+    std::shared_ptr<engine::Document> &document = masterDocument(state, kind);
+    attemptStep(program, kindLabelText, [&] { document = combineMaster(*state.maximApp, kind); });
+    try {
+        fixDisplayLimits(document);
+    } catch (const engine::AutomationError &error) {
+        reportFatalMasterError(program, kindLabelText, error);
+        return false;
+    }
+    const QListWidgetItem *current = list.currentItem();
+    const QString framePath = current ? current->text() : QString();
+    attemptStep(program, kindLabelText, [&] { readFrameAttributes(program, framePath); });
+    for (const Stamp &stamp : masterStamps(state, kind))
+        attemptStep(program, kindLabelText, [&] { document->SetFITSKey(stamp.keyword, stamp.value); });
+    attemptStep(program, kindLabelText, [&] { document->SaveFile(enginePath(path), 3, false, 1); });
+    statuslog::append(program, QStringLiteral("saved.") + kCrLf);
+    return true;
+}
+
+} // namespace
+
+void scrubFrame(Program &program, const QString &path) {
+    const auto document = program.engine.create<engine::Document>("MaxIm.Document");
+    document->OpenFile(enginePath(path));
+    const auto scrubber = program.engine.create<engine::ScrubberPlugin>("Scrubber.Plugin");
+    scrubber->ImageAvgIntensity = 10;
+    scrubber->RowsOrColumns = "R";
+    scrubber->DoRowAverage = false;
+    scrubber->DoImageAverage = true;
+    scrubber->scrub(*document);
+    document->SaveFile(enginePath(path), 3, false, 1);
+}
+
+void setCalibration(Program &program) {
+    ProgramState &state = program.state;
+    engine::Application &app = *state.maximApp;
+    for (FrameKind kind : kFrameKinds) {
+        const QString master = masterPath(program, state.activeGroup, kind);
+        if (QFileInfo::exists(master)) {
+            // The master stands for every raw frame of its kind.
+            addToCalibrationSet(app, kind, master);
+            needMaster(state, kind) = false;
+            continue;
+        }
+        QListWidget &list = frameList(*program.frmDetails, kind);
+        const bool scrub = kind != FrameKind::Flat && program.frmProcess->chkScrub->isChecked();
+        for (int row = 0; row < list.count(); ++row) {
+            // The current entry is the one createMasters reads the frame attributes from.
+            list.setCurrentRow(row, QItemSelectionModel::NoUpdate);
+            const QString path = list.item(row)->text();
+            if (scrub)
+                scrubFrame(program, path);
+            if (!addToCalibrationSet(app, kind, path))
+                program.dialogs.inform(refusedFrameMessage(kind, path));
+        }
+    }
+    try {
+        app.CalSet();
+    } catch (const engine::AutomationError &error) {
+        program.dialogs.inform(QStringLiteral("Error ") + QString::number(error.number()) + QStringLiteral(": ") +
+                               QString::fromStdString(error.description()) + kBlankLine +
+                               QStringLiteral("Unable to create master calibration frames.") + kBlankLine +
+                               kFramesMayDiffer);
+    }
+}
+
+void createMasters(Program &program) {
+    QString kindLabelText = QStringLiteral("[none]");
+    for (FrameKind kind : kFrameKinds) {
+        if (mastersWanted(program, kind) && !buildMaster(program, kind, kindLabelText))
+            break;
+    }
+    for (FrameKind kind : kFrameKinds)
+        masterDocument(program.state, kind).reset();
+}
+
+void showStatusFrame(Program &program, const QString &title, const QString &message) {
+    GroupEditorWindow &editor = *program.frmDetails;
+    editor.lblTitle->setText(title);
+    editor.lblMsg->setText(message);
+    editor.frmStatus->setVisible(true);
+    for (FrameKind kind : kFrameKinds)
+        createMasterBox(editor, kind).setVisible(false);
+}
+
+void hideStatusFrame(Program &program) {
+    GroupEditorWindow &editor = *program.frmDetails;
+    editor.lblTitle->clear();
+    editor.lblMsg->clear();
+    editor.frmStatus->setVisible(false);
+    for (FrameKind kind : kFrameKinds)
+        createMasterBox(editor, kind).setVisible(true);
+}
+
+void setCalibrationOnSave(Program &program) {
+    const QString message =
+        QStringLiteral("You selected 'Set Calibration on save.'") +
+        QStringLiteral("If you have a large number of calibration frames, this can take a long time. ") +
+        QStringLiteral("The exact amount of time depends on the number of frames, the size of the frames, ") +
+        QStringLiteral("and the combine method. For example, a median combine of your calibration frames ") +
+        QStringLiteral("will take longer than an average combine. But a median combine is the best method ") +
+        QStringLiteral("for combining calibration frames because it does the best job of removing things ") +
+        QStringLiteral("like cosmic ray hits.") + kBlankLine +
+        QStringLiteral("So hang tight, and wait until this operation competes. ") +
+        QStringLiteral("This message will display until the operation finishes.");
+    showStatusFrame(program, QStringLiteral("Long Operation Underway"), message);
+    try {
+        setCalibration(program);
+        createMasters(program);
+    } catch (...) {
+        // The notice must not stay up over the caller's report of the failure.
+        hideStatusFrame(program);
+        throw;
+    }
+    hideStatusFrame(program);
+}
