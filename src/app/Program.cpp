@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "groups/GroupEditorWindow.h"
+#include "pipeline/BatchRun.h"
 #include "processing/AlignCombineWindow.h"
 #include "processing/BloomRemovalWindow.h"
 #include "processing/ProcessingWindow.h"
@@ -18,6 +19,7 @@ Program::Program(Dialogs &dialogs_, engine::ObjectRegistry &engine_, SettingsSto
       frmFITS(std::make_unique<FitsHeaderWindow>(frmControl.get())),
       frmMsg(std::make_unique<StatusMessageWindow>(frmControl.get())) {
     // Each subsystem connects its controls to its procedures here.
+    connectBatchRun(*this);
 }
 
 Program::~Program() = default;

@@ -1,0 +1,88 @@
+#include "pipeline/BatchRun.h"
+
+#include "app/Program.h"
+#include "app/StatusLog.h"
+#include "pipeline/CcdSoftKeys.h"
+#include "pipeline/OutputNames.h"
+#include "ui/Dialogs.h"
+#include "ui/MainWindow.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+const QString kIdleLog = QStringLiteral("Status messages appear here.");
+
+QString sameFolderWarning(const QString &outputKind) {
+    return QStringLiteral("Warning: Input folder and ") + outputKind + QStringLiteral(" output folder are the same!") +
+           kCrLf + kCrLf + QStringLiteral("Are you sure you want to do continue?");
+}
+
+} // namespace
+
+void connectBatchRun(Program &program) {
+    MainWindow &window = *program.frmControl;
+    QObject::connect(window.Command5, &QPushButton::clicked, &window, [&program] { processClicked(program); });
+    QObject::connect(window.Timer1, &QTimer::timeout, &window, [&program] { startRun(program); });
+    QObject::connect(window.Command2, &QPushButton::clicked, &window, [&program] { cancelClicked(program); });
+    QObject::connect(window.tool_convert_CCDSoft, &QAction::triggered, &window,
+                     [&program] { convertCcdSoftFiles(program); });
+}
+
+void processClicked(Program &program) {
+    // Choosing an input folder during a run enables Process again; a second run must not
+    // start inside the first one.
+    if (program.state.runInProgress)
+        return;
+    MainWindow &window = *program.frmControl;
+    const QString prefixProblem = outputnames::prefixProblem(program.state.outputPrefix);
+    if (!prefixProblem.isEmpty()) {
+        program.dialogs.inform(prefixProblem);
+        return;
+    }
+    bool proceed = true;
+    if (window.Text1->text() == window.Text2->text())
+        proceed = program.dialogs.askYesNo(sameFolderWarning(QStringLiteral("Calibration/Processing")),
+                                           MessageIcon::Critical);
+    if (window.txtCombineFolder->text() == window.Text2->text())
+        proceed = program.dialogs.askYesNo(sameFolderWarning(QStringLiteral("Combined")), MessageIcon::Critical) &&
+                  proceed;
+    if (!proceed)
+        return;
+    statuslog::set(program, kIdleLog);
+    window.Timer1->start();
+}
+
+void startRun(Program &program) {
+    MainWindow &window = *program.frmControl;
+    program.state.runInProgress = true;
+    window.Timer1->stop();
+    yieldToEvents();
+    window.Command5->setEnabled(false);
+    window.Command2->setEnabled(true);
+    statuslog::set(program, kIdleLog);
+    reduceFile(program);
+    window.Command5->setEnabled(true);
+    window.Command2->setEnabled(false);
+    window.runProgress->hide();
+    program.state.runInProgress = false;
+    if (program.state.closeAfterRun) {
+        program.state.closeAfterRun = false;
+        window.close();
+    }
+}
+
+void cancelClicked(Program &program) {
+    program.frmControl->Timer1->stop();
+    program.state.cancelRequested = true;
+    yieldToEvents();
+    program.dialogs.inform(QStringLiteral(
+        "Processing canceled. Some files may have been completed before processing was canceled. Please check "
+        "the output folder to see which files were processed, and which were not."));
+    statuslog::set(program, QStringLiteral("Processing aborted."));
+    yieldToEvents();
+}

@@ -1,0 +1,72 @@
+#include "pipeline/CcdSoftKeys.h"
+
+#include "app/Program.h"
+#include "app/StatusLog.h"
+#include "engine/Document.h"
+#include "engine/ObjectRegistry.h"
+#include "pipeline/OutputNames.h"
+#include "pipeline/RunErrors.h"
+#include "ui/Dialogs.h"
+#include "ui/MainWindow.h"
+
+#include <functional>
+
+namespace {
+
+const std::string kExposure = "EXPOSURE";
+const std::string kTemperature = "TEMPERAT";
+
+} // namespace
+
+void convertCcdSoftKeys(Program &program, engine::Document &document) {
+    engine::FitsValue exposure;
+    engine::FitsValue temperature;
+    // Each call stands on its own: a failure is reported and the next call is still made.
+    const auto attempt = [&](const std::function<void()> &call) {
+        try {
+            call();
+        } catch (...) {
+            const ReportedError error = currentError();
+            program.dialogs.inform(QStringLiteral("Tried to convert CCDSoft keywords (") +
+                                   QString::fromStdString(engine::toText(exposure)) + QLatin1Char(',') +
+                                   QString::fromStdString(engine::toText(temperature)) +
+                                   QStringLiteral("), but this caused an error:") + kCrLf + QStringLiteral("Error #") +
+                                   QString::number(error.number) + QStringLiteral(": ") + error.description +
+                                   QLatin1Char('.') + kCrLf + kCrLf);
+        }
+    };
+    attempt([&] { exposure = document.GetFITSKey(kExposure); });
+    attempt([&] { temperature = document.GetFITSKey(kTemperature); });
+    if (engine::isEmpty(exposure))
+        return;
+    attempt([&] { document.SetFITSKey("EXPTIME", exposure); });
+    attempt([&] { document.SetFITSKey("CCD-TEMP", temperature); });
+}
+
+void convertCcdSoftFiles(Program &program) {
+    FileListBox &files = *program.frmControl->File2;
+    for (int i = 0; i < files.count(); ++i) {
+        if (!files.isSelected(i))
+            continue;
+        const QString path = files.filePath(i);
+        try {
+            const auto document = program.engine.create<engine::Document>("MaxIm.Document");
+            const std::string enginePath = outputnames::enginePath(path);
+            document->OpenFile(enginePath);
+            const engine::FitsValue exposure = document->GetFITSKey(kExposure);
+            const engine::FitsValue temperature = document->GetFITSKey(kTemperature);
+            if (engine::isEmpty(exposure))
+                continue;
+            document->SetFITSKey("EXPTIME", exposure);
+            document->SetFITSKey("CCD-TEMP", temperature);
+            document->SaveFile(enginePath, 3, false, 1);
+        } catch (...) {
+            const ReportedError error = currentError();
+            program.dialogs.inform(QStringLiteral("Cannot convert the CCDSoft keywords of ") + path +
+                                   QLatin1Char(':') + kCrLf + QStringLiteral("Error #") +
+                                   QString::number(error.number) + QStringLiteral(": ") + error.description +
+                                   QLatin1Char('.') + kCrLf + kCrLf +
+                                   QStringLiteral("This file is left unchanged; the command goes on with the next selected file."));
+        }
+    }
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "pipeline/RunErrors.h"
+
+class Program;
+
+/// A failed Calibrate: "Err1: " in the log, the message box (with the calibration-frame
+/// advice for 65535), "Processing ABORTED.", and the active group reloaded. The run ends.
+void reportCalibrationError(Program &program, const ReportedError &error);
+
+/// Any other failure of a run: "Err3: " in the log, the message box quoting currentStep,
+/// "Processing ABORTED.". The run ends.
+void reportRunError(Program &program, const ReportedError &error);
