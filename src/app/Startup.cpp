@@ -1,0 +1,165 @@
+#include "app/Startup.h"
+
+#include "app/NumberFormat.h"
+#include "app/Program.h"
+#include "app/Settings.h"
+#include "app/SettingValues.h"
+#include "app/StatusLog.h"
+#include "app/Version.h"
+#include "engine/ObjectRegistry.h"
+#include "groups/GroupEditorWindow.h"
+#include "groups/GroupFile.h"
+#include "processing/AlignCombineWindow.h"
+#include "processing/BloomRemovalWindow.h"
+#include "processing/OptionsSummary.h"
+#include "processing/ProcessingDone.h"
+#include "processing/ProcessingWindow.h"
+#include "ui/Dialogs.h"
+#include "ui/FitsHeaderWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/StatusMessageWindow.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+QString errorText(const engine::AutomationError &error, const QString &separator) {
+    return QStringLiteral("Error #") + QString::number(error.number()) + separator +
+           QString::fromStdString(error.description());
+}
+
+void fillRepairMaps(ProcessingWindow &window) {
+    window.Combo1->clear();
+    window.Combo1->addItems({QStringLiteral("None"), QStringLiteral("Map1"), QStringLiteral("Map2"),
+                             QStringLiteral("Map3"), QStringLiteral("Map4"), QStringLiteral("Map5")});
+    window.Combo1->setCurrentIndex(0);
+}
+
+// Selects the first group whose file name contains the active group's name, in list order,
+// or the first group when none does.
+void selectActiveGroup(Program &program) {
+    FileListBox &groups = *program.frmControl->File1;
+    const QString &activeGroup = program.state.activeGroup;
+    if (activeGroup.isEmpty()) {
+        groups.setCurrentRow(0);
+        program.frmControl->Command3->setEnabled(true);
+        return;
+    }
+    for (int index = 0; index < groups.count(); ++index) {
+        groups.setCurrentRow(index);
+        if (groups.fileName(index).contains(activeGroup, Qt::CaseSensitive))
+            return;
+    }
+    groups.setCurrentRow(0);
+}
+
+void runGlobalVariableSteps(Program &program) {
+    ProgramState &state = program.state;
+    MainWindow &main = *program.frmControl;
+
+    state.maximApp->LockApp = false;
+    state.maximApp->CalMedianDark = true;
+    state.maximApp->CalMedianFlat = true;
+    state.cancelRequested = false;
+    fillRepairMaps(*program.frmProcess);
+    main.Text1->clear();
+    state.homeFolder = program.folders.home;
+    loadSettings(program);
+    processingDone(program);
+
+    main.File1->setPath(state.homeFolder);
+    state.groupListLoading = true;
+    if (main.File1->count() > 0) {
+        selectActiveGroup(program);
+        loadGroup(program);
+    }
+    state.groupListLoading = false;
+    main.File2->selectAll();
+    main.Command9->setEnabled(main.File1->count() > 0);
+}
+
+void onMainWindowClose(Program &program, QCloseEvent &event) {
+    if (program.state.runInProgress) {
+        // The run stops at its next check and closes the window once it has ended.
+        program.state.cancelRequested = true;
+        program.state.closeAfterRun = true;
+        event.ignore();
+        return;
+    }
+    shutdownProgram(program);
+    event.accept();
+}
+
+// A failed start-up ends the program without saving: no close handler is connected yet.
+bool failStartup(Program &program, const QString &message) {
+    program.dialogs.inform(message);
+    program.frmControl->close();
+    return false;
+}
+
+} // namespace
+
+void setGlobalVariables(Program &program) {
+    try {
+        runGlobalVariableSteps(program);
+    } catch (const engine::AutomationError &error) {
+        // The group list's click must load groups again once the initialisation has given up.
+        program.state.groupListLoading = false;
+        program.dialogs.inform(QStringLiteral("Error within 'setGlobalVariables() function. ") +
+                               errorText(error, QStringLiteral(" - ")));
+    }
+}
+
+bool startProgram(Program &program) {
+    ProgramState &state = program.state;
+    try {
+        state.maximApp = program.engine.create<engine::Application>("MaxIm.Application");
+    } catch (const engine::AutomationError &error) {
+        return failStartup(program, QStringLiteral("Cannot initialize Morvane.") + kCrLf +
+                                        errorText(error, QStringLiteral(": ")) + kCrLf +
+                                        QStringLiteral("MaxIm DL is not installed, or could not be started."));
+    }
+    state.groupListLoading = false;
+    connectProcessingDone(program);
+
+    try {
+        state.decimalSeparator = numbers::systemDecimalSeparator();
+
+        state.startupStep = QStringLiteral("Getting version information.");
+        const QString storedVersion = settings::readStored(program, settings::row("Version"));
+        state.versionString = programVersion();
+
+        state.startupStep = QStringLiteral("Starting registry reset.");
+        if (state.versionString != storedVersion)
+            offerSettingsReset(program, true);
+        program.frmControl->msgs->setText(QStringLiteral("[") + state.versionString + QStringLiteral("]"));
+
+        state.startupStep = QStringLiteral("Setting Global Variables.");
+        setGlobalVariables(program);
+
+        state.startupStep = QStringLiteral("Ready to display main form.");
+        program.frmControl->show();
+
+        state.startupStep = QStringLiteral("Doing List Options.");
+        listOptions(program);
+    } catch (const engine::AutomationError &error) {
+        return failStartup(program, QStringLiteral("Uncategorized error while running Morvane.") + kCrLf +
+                                        errorText(error, QStringLiteral(": ")) + kCrLf + state.startupStep);
+    }
+
+    QObject::connect(program.frmControl.get(), &MainWindow::closeRequested, program.frmControl.get(),
+                     [&program](QCloseEvent *event) { onMainWindowClose(program, *event); });
+    return true;
+}
+
+void shutdownProgram(Program &program) {
+    saveSettingsOnExit(program);
+    QWidget *const windows[] = {program.frmDetails.get(), program.frmFITS.get(), program.frmProcess.get(),
+                                program.frmBloomRemoval.get(), program.frmMsg.get(), program.frmAlignCombine.get()};
+    for (QWidget *window : windows)
+        window->close();
+}

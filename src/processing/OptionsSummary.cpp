@@ -1,0 +1,124 @@
+#include "processing/OptionsSummary.h"
+
+#include "app/Program.h"
+#include "app/StatusLog.h"
+#include "processing/AlignCombineWindow.h"
+#include "processing/BloomRemovalWindow.h"
+#include "processing/ProcessingWindow.h"
+#include "ui/MainWindow.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+namespace {
+
+QString line(const QString &text) {
+    return text + kCrLf;
+}
+
+QString processingLines(const Program &program) {
+    const ProcessingWindow &process = *program.frmProcess;
+    const BloomRemovalWindow &bloom = *program.frmBloomRemoval;
+    QString text;
+    if (process.optBG_Gradient->isChecked())
+        text += line(QStringLiteral("Remove Gradient"));
+    if (process.optBG_Flatten->isChecked())
+        text += line(QStringLiteral("Flatten Background"));
+    if (process.chkMisc_Flip->isChecked())
+        text += line(QStringLiteral("Flip top to bottom"));
+    if (process.chkMisc_Mirror->isChecked())
+        text += line(QStringLiteral("Mirror (left to right)"));
+    if (process.chkMisc_Resize->isChecked()) {
+        if (process.optMisc_Double->isChecked())
+            text += line(QStringLiteral("Resize using double size"));
+        else
+            text += line(QStringLiteral("Resize to ") + process.txtMisc_Width->text() + QStringLiteral(" x ") +
+                         process.txtMisc_Height->text());
+    }
+    if (process.Combo1->currentText() != QLatin1String("None"))
+        text += line(QStringLiteral("Apply map ") + process.Combo1->currentText());
+    if (process.chkKernel_Dead->isChecked())
+        text += line(QStringLiteral("Remove Dead Pixels"));
+    if (process.chkKernel_Hot->isChecked())
+        text += line(QStringLiteral("Remove Hot Pixels"));
+    if (process.optSharp_DDP->isChecked())
+        text += line(QStringLiteral("DDP"));
+    if (process.optSharp_Mask->isChecked())
+        text += line(QStringLiteral("Unsharp Mask"));
+    if (process.optSharp_Kernel->isChecked())
+        text += line(QStringLiteral("Kernel Filter"));
+    if (process.optSharp_FFT->isChecked())
+        text += line(QStringLiteral("FFT Filter"));
+    if (process.chkRemoveBlooming->isChecked() && bloom.optStarizona->isChecked()) {
+        const QCheckBox *const passes[] = {bloom.chkEnable1, bloom.chkEnable2, bloom.chkEnable3, bloom.chkEnable4};
+        QString passText;
+        for (int pass = 0; pass < 4; ++pass)
+            if (passes[pass]->isChecked())
+                passText += QStringLiteral(" %1").arg(pass + 1);
+        text += line(QStringLiteral("Remove Blooming") + (passText.isEmpty() ? QString() : QStringLiteral(" pass")) +
+                     passText);
+    }
+    if (process.chkRemoveBlooming->isChecked() && bloom.optBuiltIn->isChecked())
+        text += line(QStringLiteral("Quillon Blooming removal, ") + bloom.txtBloomIterations->text() +
+                     QStringLiteral(" iteration(s)."));
+    return text;
+}
+
+QString methodLines(const AlignCombineWindow &window) {
+    QString alignment;
+    if (window.optComb_None->isChecked())
+        alignment = QStringLiteral("none");
+    else if (window.optComb_Auto->isChecked())
+        alignment = QStringLiteral("auto corr.");
+    else
+        alignment = QStringLiteral("star match");
+    QString combine;
+    if (window.Option1->isChecked())
+        combine = QStringLiteral("Sum");
+    else if (window.Option2->isChecked())
+        combine = QStringLiteral("Average");
+    else
+        combine = QStringLiteral("Median normalized");
+    return line(QStringLiteral("Alignment method: ") + alignment) + line(QStringLiteral("Combine method: ") + combine);
+}
+
+} // namespace
+
+QString optionsSummary(const Program &program) {
+    const MainWindow &main = *program.frmControl;
+    const AlignCombineWindow &alignCombine = *program.frmAlignCombine;
+
+    QString text = processingLines(program);
+    if (text.isEmpty())
+        text = line(QStringLiteral("No processing options active/set."));
+    if (main.options_processing_after_combine->isChecked())
+        text += line(QStringLiteral("---> Processing options applied after combine"));
+
+    const bool combining = alignCombine.chkAlignImages->isChecked() || alignCombine.chkAlignCombine->isChecked();
+    if (combining && !main.options_disabled_ac->isChecked() && !main.option_disable_combine->isChecked())
+        text += methodLines(alignCombine);
+    else
+        text.prepend(line(QStringLiteral("---> No align and combine")));
+    if (main.options_disabled_cal->isChecked())
+        text.prepend(line(QStringLiteral("---> Calibration disabled")));
+    if (main.options_disable_processing->isChecked())
+        text.prepend(line(QStringLiteral("---> Processing options disabled")));
+    return text;
+}
+
+void listOptions(Program &program) {
+    // The box keeps one paragraph per line.
+    program.frmControl->txtListOptions->setPlainText(optionsSummary(program).replace(kCrLf, QStringLiteral("\n")));
+}
+
+void showSummaryGreyed(Program &program, bool greyed) {
+    QPlainTextEdit &box = *program.frmControl->txtListOptions;
+    QPalette palette = box.palette();
+    palette.setColor(QPalette::Text, greyed ? QColor(100, 100, 100) : QColor(Qt::black));
+    box.setPalette(palette);
+}
