@@ -5,6 +5,7 @@
 #include "app/StatusLog.h"
 #include "engine/ErrorNumbers.h"
 #include "engine/ObjectRegistry.h"
+#include "groups/EnginePath.h"
 #include "groups/GroupEditorWindow.h"
 #include "groups/Masters.h"
 #include "pipeline/CcdSoftKeys.h"
@@ -65,7 +66,7 @@ private:
         const auto &document = slot(index);
         if (!document)
             throw engine::standardError(engine::err::ObjectNotSet,
-                                        "no image is open for " + outputnames::enginePath(inputFiles().fileName(index)));
+                                        "no image is open for " + inputFiles().fileName(index).toStdString());
         return *document;
     }
 
@@ -175,7 +176,7 @@ bool BatchRunner::reduceEntry(int index) {
     if (!stages::imagesLeftUnopened(program_)) {
         const auto document = program_.engine.create<engine::Document>("MaxIm.Document");
         slot(index) = document;
-        document->OpenFile(outputnames::enginePath(inputFiles().filePath(index)));
+        document->OpenFile(enginePath(inputFiles().filePath(index)));
         convertCcdSoftKeys(program_, *document);
     }
     if (cancelled())
@@ -248,7 +249,7 @@ void BatchRunner::saveImage(engine::Document &document) {
         outputnames::outputPath(program_.frmControl->Text1->text(), inputFiles().path(), prefix, values_.saveName);
     step(QStringLiteral("Saving image ") + QString::fromStdString(document.DisplayName()) +
          QStringLiteral(" using filename ") + path);
-    document.SaveFile(outputnames::enginePath(path), 3, false, 1);
+    document.SaveFile(enginePath(path), 3, false, 1);
     statuslog::append(program_, QStringLiteral(" - saved..."));
     yieldToEvents();
 }

@@ -4,7 +4,7 @@
 #include "app/StatusLog.h"
 #include "engine/Document.h"
 #include "engine/ObjectRegistry.h"
-#include "pipeline/OutputNames.h"
+#include "groups/EnginePath.h"
 #include "pipeline/RunErrors.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
@@ -51,15 +51,15 @@ void convertCcdSoftFiles(Program &program) {
         const QString path = files.filePath(i);
         try {
             const auto document = program.engine.create<engine::Document>("MaxIm.Document");
-            const std::string enginePath = outputnames::enginePath(path);
-            document->OpenFile(enginePath);
+            const std::string file = enginePath(path);
+            document->OpenFile(file);
             const engine::FitsValue exposure = document->GetFITSKey(kExposure);
             const engine::FitsValue temperature = document->GetFITSKey(kTemperature);
             if (engine::isEmpty(exposure))
                 continue;
             document->SetFITSKey("EXPTIME", exposure);
             document->SetFITSKey("CCD-TEMP", temperature);
-            document->SaveFile(enginePath, 3, false, 1);
+            document->SaveFile(file, 3, false, 1);
         } catch (...) {
             const ReportedError error = currentError();
             program.dialogs.inform(QStringLiteral("Cannot convert the CCDSoft keywords of ") + path +

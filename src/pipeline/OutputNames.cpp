@@ -1,7 +1,6 @@
 #include "pipeline/OutputNames.h"
 
 #include <QDir>
-#include <QFile>
 
 namespace outputnames {
 
@@ -47,10 +46,6 @@ QString prefixProblem(const QString &prefix) {
                           "and saved files must stay in the output folders you chose. "
                           "Please change the output prefix.")
         .arg(prefix);
-}
-
-std::string enginePath(const QString &path) {
-    return QFile::encodeName(path).toStdString();
 }
 
 } // namespace outputnames

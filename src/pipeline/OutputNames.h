@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <string>
-
 /// Names under which a batch run saves its images, and the pattern the output-folder
 /// combine hands to the engine.
 namespace outputnames {
@@ -34,8 +32,5 @@ QString outputPath(const QString &outputFolder, const QString &inputFolder, cons
 /// Why `prefix` cannot start saved names (it holds a path separator or ".."), or an empty
 /// text when it can. Saved files must stay in the folders the user chose.
 QString prefixProblem(const QString &prefix);
-
-/// A path as the engine takes it (the file system's 8-bit encoding).
-std::string enginePath(const QString &path);
 
 } // namespace outputnames

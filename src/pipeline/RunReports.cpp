@@ -40,7 +40,10 @@ void reportCalibrationError(Program &program, const ReportedError &error) {
     text += kCrLf + kCrLf + program.state.currentStep;
     program.dialogs.inform(text);
     logAborted(program);
+    // Reloading the group empties the log; the run's record of the failure stays shown.
+    const QString record = statuslog::text(program);
     loadGroup(program);
+    statuslog::set(program, record);
 }
 
 void reportRunError(Program &program, const ReportedError &error) {

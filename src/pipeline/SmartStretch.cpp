@@ -62,7 +62,7 @@ void stretchTo16Bits(Program &program, engine::Document &document) {
     }
 }
 
-void setStretchLimits(Program &program, engine::Document &document) {
+void setStretchLimits(engine::Document &document, double minStretch, double maxStretch) {
     const int width = document.XSize();
     const int height = document.YSize();
     if (width > kLargestSide || height > kLargestSide)
@@ -105,8 +105,6 @@ void setStretchLimits(Program &program, engine::Document &document) {
     }
 
     const double pixelCount = static_cast<double>(width) * static_cast<double>(height);
-    const double minStretch = program.state.minStretch;
-    const double maxStretch = program.state.maxStretch;
     double low = 0.0;
     double high = roundHalfEven(top);
     double peak = 0.0;

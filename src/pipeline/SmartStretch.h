@@ -15,10 +15,10 @@ double brightestPixel(const engine::Document &document);
 void stretchTo16Bits(Program &program, engine::Document &document);
 
 /// Sets StretchMin to the most frequent value among the darkest values that together hold
-/// less than minStretch of the pixels, and StretchMax to the first value at which the
+/// less than minStretch (a fraction; the program's minStretch) of the pixels, and StretchMax to the first value at which the
 /// cumulative share exceeds maxStretch (the brightest value when none does). Raises
 /// Overflow (6) for a side above 32767, Subscript out of range (9) for a pixel below 0 and
 /// Out of memory (7) for a histogram too large.
-void setStretchLimits(Program &program, engine::Document &document);
+void setStretchLimits(engine::Document &document, double minStretch, double maxStretch);
 
 } // namespace smartstretch
