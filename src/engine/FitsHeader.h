@@ -32,6 +32,14 @@ public:
     /// Adds a card as read from a file (padded or cut to 80 characters).
     void appendCard(const std::string &card);
 
+    /// The keyword of a card: its first 8 characters without trailing blanks.
+    static std::string keywordOf(const std::string &card);
+
+    /// True for the keywords that describe how the data is stored (the structural ones
+    /// above, plus BLANK, CHECKSUM, DATASUM and INHERIT): a reader drops them, a writer
+    /// produces its own, and they cannot be set.
+    static bool isDataLayoutKeyword(const std::string &keyword);
+
 private:
     std::vector<std::string> cards_;
 };

@@ -49,6 +49,50 @@ void writeFits(const std::string &path, const engine::Image &image, int bitpix,
     check(status, "write " + path);
 }
 
+void writeFitsExtension(const std::string &path, const engine::Image &image) {
+    std::filesystem::remove(path);
+    fitsfile *file = nullptr;
+    int status = 0;
+    fits_create_file(&file, path.c_str(), &status);
+    fits_create_img(file, FLOAT_IMG, 0, nullptr, &status);
+    long axes[2] = {image.width, image.height};
+    fits_create_img(file, FLOAT_IMG, 2, axes, &status);
+    std::vector<float> values(image.pixels);
+    fits_write_img(file, TFLOAT, 1, static_cast<LONGLONG>(values.size()), values.data(), &status);
+    fits_close_file(file, &status);
+    check(status, "write " + path);
+}
+
+void writeFitsCube(const std::string &path, const std::vector<engine::Image> &planes) {
+    std::filesystem::remove(path);
+    fitsfile *file = nullptr;
+    int status = 0;
+    fits_create_file(&file, path.c_str(), &status);
+    long axes[3] = {planes.front().width, planes.front().height, static_cast<long>(planes.size())};
+    fits_create_img(file, FLOAT_IMG, 3, axes, &status);
+    std::vector<float> values;
+    for (const auto &plane : planes)
+        values.insert(values.end(), plane.pixels.begin(), plane.pixels.end());
+    fits_write_img(file, TFLOAT, 1, static_cast<LONGLONG>(values.size()), values.data(), &status);
+    fits_close_file(file, &status);
+    check(status, "write " + path);
+}
+
+void writeFitsTableOnly(const std::string &path) {
+    std::filesystem::remove(path);
+    fitsfile *file = nullptr;
+    int status = 0;
+    fits_create_file(&file, path.c_str(), &status);
+    fits_create_img(file, FLOAT_IMG, 0, nullptr, &status);
+    char name[] = "FLUX", format[] = "1E";
+    char *names[] = {name}, *formats[] = {format};
+    fits_create_tbl(file, BINARY_TBL, 2, 1, names, formats, nullptr, "STARS", &status);
+    float flux[2] = {1.0f, 2.0f};
+    fits_write_col(file, TFLOAT, 1, 1, 1, 2, flux, &status);
+    fits_close_file(file, &status);
+    check(status, "write " + path);
+}
+
 std::vector<double> readPixelsWithCfitsio(const std::string &path, int *width, int *height, int *bitpix) {
     fitsfile *file = nullptr;
     int status = 0;

@@ -18,6 +18,15 @@ using Card = std::pair<std::string, std::string>;
 void writeFits(const std::string &path, const engine::Image &image, int bitpix = -32,
                const std::vector<Card> &cards = {}, double bzero = 0.0, double bscale = 1.0);
 
+/// Writes an empty primary HDU followed by `image` as a 32-bit float image extension.
+void writeFitsExtension(const std::string &path, const engine::Image &image);
+
+/// Writes a 3-D cube of 32-bit floats, one plane per image (all of the same size).
+void writeFitsCube(const std::string &path, const std::vector<engine::Image> &planes);
+
+/// Writes an empty primary HDU followed by a binary table: a FITS file without an image.
+void writeFitsTableOnly(const std::string &path);
+
 /// An image whose pixel (x, y) is f(x, y).
 template <class F>
 engine::Image makeImage(int width, int height, F f) {

@@ -1,0 +1,364 @@
+#include "FitsFile.h"
+
+#include "ErrorNumbers.h"
+
+#include <fitsio.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <memory>
+#include <set>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace engine {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FitsCloser {
+    void operator()(fitsfile *file) const {
+        int status = 0;
+        fits_close_file(file, &status);
+    }
+};
+using FitsHandle = std::unique_ptr<fitsfile, FitsCloser>;
+
+std::string cfitsioText(int status) {
+    char text[FLEN_STATUS] = "";
+    fits_get_errstatus(status, text);
+    fits_clear_errmsg();
+    return text;
+}
+
+AutomationError badFits(const std::string &path, int status) {
+    return AutomationError(err::BadFits, "FITS file is truncated or damaged: " + path + " (" + cfitsioText(status) + ")");
+}
+
+/// True when the file starts like every FITS file does; anything else is not worth handing to cfitsio.
+bool hasFitsSignature(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw standardError(err::PathFileAccess, "cannot read " + path);
+    char start[9] = {};
+    in.read(start, sizeof start);
+    return in.gcount() == sizeof start && std::memcmp(start, "SIMPLE  =", sizeof start) == 0;
+}
+
+FitsHandle openFits(const std::string &path) {
+    std::error_code error;
+    if (!fs::exists(path, error))
+        throw standardError(err::FileNotFound, path);
+    if (fs::is_directory(path, error))
+        throw standardError(err::PathFileAccess, path + " is a folder, not a file");
+    if (!hasFitsSignature(path))
+        throw AutomationError(err::NotFits, "Not a FITS file: " + path);
+    fitsfile *raw = nullptr;
+    int status = 0;
+    // The disk-file call takes the name literally: no extended syntax, so names with
+    // brackets or a leading '!' are just names.
+    fits_open_diskfile(&raw, path.c_str(), READONLY, &status);
+    FitsHandle file(raw);
+    if (status != 0)
+        throw badFits(path, status);
+    return file;
+}
+
+/// Moves to the first HDU holding an image of at least two axes and returns its axes.
+std::vector<long> moveToFirstImage(fitsfile *file, const std::string &path) {
+    int status = 0;
+    int hduCount = 0;
+    fits_get_num_hdus(file, &hduCount, &status);
+    for (int hdu = 1; status == 0 && hdu <= hduCount; ++hdu) {
+        int type = 0;
+        fits_movabs_hdu(file, hdu, &type, &status);
+        if (status != 0 || type != IMAGE_HDU)
+            continue;
+        int naxis = 0;
+        fits_get_img_dim(file, &naxis, &status);
+        if (status != 0 || naxis < 2)
+            continue;
+        std::vector<long> axes(static_cast<std::size_t>(naxis));
+        fits_get_img_size(file, naxis, axes.data(), &status);
+        if (status == 0 && std::all_of(axes.begin(), axes.end(), [](long n) { return n > 0; }))
+            return axes;
+    }
+    if (status != 0)
+        throw badFits(path, status);
+    throw AutomationError(err::NoImage, "FITS file holds no image: " + path);
+}
+
+/// cfitsio reads lazily, so a cut-off data unit would only show up half way through the
+/// pixels; the size check makes it an error at open instead.
+void checkDataComplete(fitsfile *file, const std::string &path, const std::vector<long> &axes) {
+    int status = 0;
+    if (fits_is_compressed_image(file, &status))
+        return; // tiles are checked as they are read
+    int bitpix = 0;
+    fits_get_img_type(file, &bitpix, &status);
+    LONGLONG headerStart = 0, dataStart = 0, dataEnd = 0;
+    fits_get_hduaddrll(file, &headerStart, &dataStart, &dataEnd, &status);
+    if (status != 0)
+        throw badFits(path, status);
+    std::uintmax_t dataBytes = static_cast<std::uintmax_t>(std::abs(bitpix) / 8);
+    for (long n : axes)
+        dataBytes *= static_cast<std::uintmax_t>(n);
+    std::error_code error;
+    const auto fileSize = fs::file_size(path, error);
+    if (error || fileSize < static_cast<std::uintmax_t>(dataStart) + dataBytes)
+        throw AutomationError(err::BadFits, "FITS file is truncated: " + path);
+}
+
+FitsHeader readHeader(fitsfile *file, const std::string &path) {
+    char *text = nullptr;
+    int cardCount = 0;
+    int status = 0;
+    // The converting variant shows a tile-compressed image's header as a plain image's.
+    fits_convert_hdr2str(file, 0, nullptr, 0, &text, &cardCount, &status);
+    if (status != 0)
+        throw badFits(path, status);
+    std::unique_ptr<char, void (*)(char *)> owned(text, [](char *p) {
+        int freeStatus = 0;
+        fits_free_memory(p, &freeStatus);
+    });
+    FitsHeader header;
+    for (int i = 0; i < cardCount; ++i) {
+        const std::string card(text + static_cast<std::size_t>(i) * 80, 80);
+        if (!FitsHeader::isDataLayoutKeyword(FitsHeader::keywordOf(card)))
+            header.appendCard(card);
+    }
+    return header;
+}
+
+} // namespace
+
+struct FitsImageReader::Impl {
+    std::string path;
+    FitsHandle file;
+    int width = 0;
+    int height = 0;
+    FitsHeader header;
+};
+
+FitsImageReader::FitsImageReader(const std::string &path) : impl_(std::make_unique<Impl>()) {
+    impl_->path = path;
+    impl_->file = openFits(path);
+    const auto axes = moveToFirstImage(impl_->file.get(), path);
+    if (axes[0] > INT_MAX || axes[1] > INT_MAX || axes[0] * axes[1] > LONG_MAX / 8)
+        throw standardError(err::Overflow, "image too large in " + path);
+    checkDataComplete(impl_->file.get(), path, axes);
+    impl_->width = static_cast<int>(axes[0]);
+    impl_->height = static_cast<int>(axes[1]);
+    impl_->header = readHeader(impl_->file.get(), path);
+    long planes = 1;
+    for (std::size_t i = 2; i < axes.size(); ++i)
+        planes *= axes[i];
+    if (planes > 1)
+        impl_->header.appendCard("HISTORY Plane 1 of " + std::to_string(planes) +
+                                 " of a 3-D image was read; the other planes were left out.");
+}
+
+FitsImageReader::~FitsImageReader() = default;
+FitsImageReader::FitsImageReader(FitsImageReader &&) noexcept = default;
+FitsImageReader &FitsImageReader::operator=(FitsImageReader &&) noexcept = default;
+
+int FitsImageReader::width() const { return impl_->width; }
+int FitsImageReader::height() const { return impl_->height; }
+const FitsHeader &FitsImageReader::header() const { return impl_->header; }
+
+void FitsImageReader::readRows(int firstRow, int rowCount, float *out) const {
+    if (firstRow < 0 || rowCount < 0 || firstRow > impl_->height - rowCount)
+        throw standardError(err::SubscriptOutOfRange, "rows " + std::to_string(firstRow) + " to " +
+                                                          std::to_string(firstRow + rowCount - 1) + " of " +
+                                                          impl_->path);
+    if (rowCount == 0)
+        return;
+    const auto width = static_cast<LONGLONG>(impl_->width);
+    // Undefined integer pixels (BLANK) come back as NaN, like undefined float pixels.
+    float undefined = std::numeric_limits<float>::quiet_NaN();
+    int anyUndefined = 0;
+    int status = 0;
+    fits_read_img(impl_->file.get(), TFLOAT, firstRow * width + 1, rowCount * width, &undefined, out, &anyUndefined,
+                  &status);
+    if (status != 0)
+        throw badFits(impl_->path, status);
+}
+
+Image FitsImageReader::readImage() const {
+    Image image;
+    try {
+        image = Image(impl_->width, impl_->height);
+    } catch (const std::bad_alloc &) {
+        throw standardError(err::OutOfMemory, "reading " + impl_->path);
+    }
+    readRows(0, impl_->height, image.pixels.data());
+    return image;
+}
+
+namespace {
+
+/// A temporary file that is deleted unless it was renamed into place.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+    ~TemporaryFile() {
+        if (!path_.empty())
+            ::unlink(path_.c_str());
+    }
+    TemporaryFile(const TemporaryFile &) = delete;
+    TemporaryFile &operator=(const TemporaryFile &) = delete;
+
+    const std::string &path() const { return path_; }
+    void release() { path_.clear(); }
+
+private:
+    std::string path_;
+};
+
+AutomationError saveError(const std::string &path, const std::string &reason) {
+    return standardError(err::PathFileAccess, "cannot write " + path + " (" + reason + ")");
+}
+
+/// Creates a new FITS file under a fresh hidden name beside the target; the ".tmp" ending
+/// keeps it out of "*.fit" listings while it is written.
+FitsHandle createTemporaryFits(const fs::path &target, std::unique_ptr<TemporaryFile> &temporary) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const fs::path candidate =
+            target.parent_path() / ("." + target.filename().string() + "." + std::to_string(random()) + ".tmp");
+        fitsfile *raw = nullptr;
+        int status = 0;
+        fits_create_diskfile(&raw, candidate.c_str(), &status);
+        FitsHandle file(raw);
+        if (status == 0) {
+            temporary = std::make_unique<TemporaryFile>(candidate.string());
+            return file;
+        }
+        std::error_code error;
+        if (status != FILE_NOT_CREATED || !fs::exists(candidate, error)) {
+            fits_clear_errmsg();
+            const auto folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+            throw saveError(target.string(), fs::is_directory(folder, error) ? "cannot create a file in its folder"
+                                                                             : "the folder does not exist");
+        }
+    }
+    throw saveError(target.string(), "no free temporary name");
+}
+
+std::uint16_t toStored16(float value) {
+    if (!(value > 0.0f)) // also NaN
+        return 0;
+    if (value >= 65535.0f)
+        return 65535;
+    return static_cast<std::uint16_t>(std::nearbyint(value));
+}
+
+void writePixels(fitsfile *file, const Image &image, int &status) {
+    constexpr int BlockRows = 64;
+    const auto width = static_cast<std::size_t>(image.width);
+    std::vector<std::uint16_t> block(width * BlockRows);
+    for (int y = 0; y < image.height && status == 0; y += BlockRows) {
+        const int rows = std::min(BlockRows, image.height - y);
+        const std::size_t count = width * static_cast<std::size_t>(rows);
+        std::transform(image.row(y), image.row(y) + count, block.begin(), toStored16);
+        fits_write_img(file, TUSHORT, static_cast<LONGLONG>(y) * image.width + 1, static_cast<LONGLONG>(count),
+                       block.data(), &status);
+    }
+}
+
+/// The cards cfitsio writes itself when it creates an image (e.g. its two COMMENT lines
+/// about the FITS standard); copying them again would repeat them on every save.
+std::set<std::string> cardsAlreadyWritten(fitsfile *file, int &status) {
+    std::set<std::string> cards;
+    int count = 0;
+    fits_get_hdrspace(file, &count, nullptr, &status);
+    for (int i = 1; i <= count && status == 0; ++i) {
+        char card[FLEN_CARD] = "";
+        fits_read_record(file, i, card, &status);
+        std::string text(card);
+        text.resize(80, ' ');
+        cards.insert(text);
+    }
+    return cards;
+}
+
+void writeCards(fitsfile *file, const FitsHeader &header, int &status) {
+    const auto existing = cardsAlreadyWritten(file, status);
+    for (const std::string &card : header.cards()) {
+        if (status != 0)
+            return;
+        if (existing.count(card) || FitsHeader::isDataLayoutKeyword(FitsHeader::keywordOf(card)))
+            continue;
+        fits_write_record(file, card.c_str(), &status);
+        if (status == BAD_KEYCHAR) {
+            // A card with a malformed keyword (read from a non-conforming file) is kept as a
+            // comment rather than lost or allowed to fail the whole save.
+            status = 0;
+            fits_clear_errmsg();
+            fits_write_comment(file, card.c_str(), &status);
+        }
+    }
+}
+
+void syncToDisk(const std::string &path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    const int failure = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced)
+        throw std::system_error(failure, std::generic_category());
+}
+
+} // namespace
+
+void writeFits16(const std::string &path, const Image &image, const FitsHeader &header, double displayBlack,
+                 double displayWhite) {
+    if (image.empty())
+        throw standardError(err::InvalidCall, "no image to save in " + path);
+    std::error_code error;
+    // Replace what a link points to, not the link itself.
+    fs::path target = fs::is_symlink(path, error) ? fs::weakly_canonical(path, error) : fs::path(path);
+    if (error)
+        target = path;
+
+    FitsHeader cards = header;
+    cards.set("CBLACK", displayBlack);
+    cards.set("CWHITE", displayWhite);
+
+    std::unique_ptr<TemporaryFile> temporary;
+    FitsHandle file = createTemporaryFits(target, temporary);
+    int status = 0;
+    long axes[2] = {image.width, image.height};
+    fits_create_img(file.get(), USHORT_IMG, 2, axes, &status);
+    if (status == 0)
+        writeCards(file.get(), cards, status);
+    if (status == 0)
+        writePixels(file.get(), image, status);
+    fits_close_file(file.release(), &status);
+    if (status != 0)
+        throw saveError(path, cfitsioText(status));
+
+    try {
+        syncToDisk(temporary->path());
+        if (fs::exists(target, error))
+            fs::permissions(temporary->path(), fs::status(target).permissions());
+        fs::rename(temporary->path(), target);
+    } catch (const std::system_error &failure) {
+        throw saveError(path, failure.code().message());
+    }
+    temporary->release();
+}
+
+} // namespace engine
