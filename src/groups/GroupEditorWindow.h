@@ -13,6 +13,7 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+class QPoint;
 
 /// The group editor: name fields, scaling choices and the three frame lists of the loaded group.
 /// Window name "frmDetails"; each control carries its name as objectName.
@@ -89,4 +90,27 @@ public:
     QAction *popup_header_info = nullptr;
     QAction *popup_open = nullptr;
 
+signals:
+    /// The mouse went down on Add Bias, Add Dark or Add Flat with Shift alone held: the next
+    /// Add dialog starts in the input folder.
+    void shiftPressedOnAddButton();
+    /// The left button was released over a frame list (with or without entries); the program
+    /// opens the list's pop-up menu there.
+    void listReleased(QListWidget *list, QPoint globalPos);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    /// Escape and a close request act as Cancel, the window's only other way out.
+    void reject() override;
+
+private:
+    void createHeadings();
+    void createNameFields();
+    void createScaling();
+    void createOptionsAndButtons();
+    void createFrameLists();
+    void createStatusNotice();
+    void createPopupMenu();
+    void applyResizeRule();
 };

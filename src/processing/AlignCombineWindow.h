@@ -37,4 +37,8 @@ public:
     // Done
     QPushButton *Command1 = nullptr;
 
+protected:
+    /// The close box and Escape act as Done, so the window never leaves the stages reading
+    /// values the user did not accept.
+    void reject() override;
 };

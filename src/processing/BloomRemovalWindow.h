@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -64,4 +65,12 @@ public:
     // Done
     QPushButton *Command1 = nullptr;
 
+protected:
+    /// Done is the only way out: Escape and close requests do nothing.
+    void reject() override {}
+
+private:
+    QGroupBox *createMethod();
+    QGroupBox *createQuillon();
+    QGroupBox *createStarizona();
 };

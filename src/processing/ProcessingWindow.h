@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QGroupBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -83,4 +84,17 @@ public:
     QLineEdit *txtFFT_Cutoff = nullptr;
     QLineEdit *txtFFT_Weight = nullptr;
 
+protected:
+    /// Done is the only way out: Escape and close requests do nothing.
+    void reject() override {}
+
+private:
+    QGroupBox *createBackground();
+    QGroupBox *createMiscellaneous();
+    QWidget *createRepairAndPixels();
+    QGroupBox *createSharpening();
+    QGroupBox *createDigitalDevelopment(QWidget &parent);
+    QGroupBox *createKernelFilters(QWidget &parent);
+    QGroupBox *createUnsharpMask(QWidget &parent);
+    QGroupBox *createFftFilters(QWidget &parent);
 };

@@ -16,4 +16,9 @@ public:
     QPlainTextEdit *Text1 = nullptr;
     QPushButton *Command1 = nullptr;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void applyResizeRule();
 };

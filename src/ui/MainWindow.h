@@ -84,6 +84,26 @@ public:
     QMenu *tool_menu = nullptr;
     QAction *tool_convert_CCDSoft = nullptr;
 
+    /// The narrowest the window gets, and the margin of the widened controls, in twips.
+    static constexpr int kMinimumWidth = 9420;
+    static constexpr int kWidenedControlsMargin = 5050;
+
+signals:
+    /// The window is asked to close (Exit, File > Exit, the close box). The program saves its
+    /// settings here or defers the close with event->ignore(); unconnected, the close goes on.
+    void closeRequested(QCloseEvent *event);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    void createTitle(QWidget &central);
+    void createGroupColumn(QWidget &central);
+    void createInputColumn(QWidget &central);
+    void createMenus();
+    void applyResizeRule();
+
     Dialogs &dialogs_;
 };

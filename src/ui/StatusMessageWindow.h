@@ -20,4 +20,6 @@ public:
     QPlainTextEdit *txtMsg = nullptr;
     QFrame *progressBar = nullptr;
 
+    /// Centres the window over the main window.
+    void centerMsg(const QWidget &mainWindow);
 };
