@@ -6,6 +6,7 @@
 #include "Image.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -67,6 +68,12 @@ protected:
     std::string displayName_;
     double stretchMin_ = 0.0;
     double stretchMax_ = 0.0;
+
+private:
+    /// Raises 91 naming the member when the document holds no image.
+    void requireImage(const char *member) const;
+    /// Display limits from the given values, else from the image's darkest and brightest pixel.
+    void resetDisplayLimits(std::optional<double> black, std::optional<double> white);
 };
 
 } // namespace engine
