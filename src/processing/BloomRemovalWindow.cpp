@@ -1,5 +1,6 @@
 #include "processing/BloomRemovalWindow.h"
 
+#include "app/Version.h"
 #include "ui/ControlStyle.h"
 #include "ui/FormRows.h"
 
@@ -59,11 +60,7 @@ QGroupBox *BloomRemovalWindow::createQuillon() {
     auto *picture = new QLabel(box);
     picture->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
     grid->addWidget(picture, 0, 0);
-    lblVersion = namedControl<QLabel>(box, "lblVersion",
-                                      QStringLiteral("Version %1.%2.%3")
-                                          .arg(MORVANE_VERSION_MAJOR)
-                                          .arg(MORVANE_VERSION_MINOR)
-                                          .arg(MORVANE_VERSION_REVISION));
+    lblVersion = namedControl<QLabel>(box, "lblVersion", QStringLiteral("Version ") + programVersion());
     grid->addWidget(lblVersion, 0, 1, 1, 3);
 
     struct Entry { QLineEdit *&member; const char *name, *caption, *value, *tip; };

@@ -1,0 +1,24 @@
+#include "TestProgram.h"
+
+#include "engine/Application.h"
+
+#include <QDir>
+
+namespace {
+
+QString makeFolder(const QTemporaryDir &dir, const QString &name) {
+    QDir(dir.path()).mkpath(name);
+    return QDir::toNativeSeparators(dir.filePath(name)) + QDir::separator();
+}
+
+} // namespace
+
+TestProgram::TestProgram()
+    : home(makeFolder(dir, QStringLiteral("home"))), driveRoot(makeFolder(dir, QStringLiteral("drive"))),
+      registry(engine::standardRegistry()), settings(dir.filePath(QStringLiteral("settings"))),
+      program(std::make_unique<Program>(dialogs, registry, settings, ProgramFolders{home, driveRoot})) {}
+
+void TestProgram::prepareWithoutStartup() {
+    program->state.homeFolder = home;
+    program->state.maximApp = registry.create<engine::Application>("MaxIm.Application");
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ScriptedDialogs.h"
+#include "app/Program.h"
+#include "app/SettingsStore.h"
+#include "engine/ObjectRegistry.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+/// A whole program in its own temporary folder: the engine's standard classes, a settings
+/// store in "settings/", group files in "home/", "drive/" standing for "C:\", and scripted
+/// dialogs. Nothing is started; a test that needs the start-up runs it on `program`.
+/// Replace or remove engine classes in `registry` before the code under test creates them.
+class TestProgram {
+public:
+    TestProgram();
+
+    /// Sets what start-up would: homeFolder and the engine's application object.
+    void prepareWithoutStartup();
+
+    /// A path inside the temporary folder.
+    QString path(const QString &relative) const { return dir.filePath(relative); }
+
+    QTemporaryDir dir;
+    QString home;       // ends with the separator
+    QString driveRoot;  // ends with the separator
+    ScriptedDialogs dialogs;
+    engine::ObjectRegistry registry;
+    SettingsStore settings;
+    std::unique_ptr<Program> program;
+};
