@@ -15,6 +15,7 @@
 #include <limits>
 #include <random>
 #include <memory>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -141,6 +142,53 @@ FitsHeader readHeader(fitsfile *file, const std::string &path) {
     return header;
 }
 
+/// How stored integers become pixel values: value * scale + zero, the blank value undefined.
+struct IntegerScaling {
+    double scale = 1.0;
+    double zero = 0.0;
+    std::optional<LONGLONG> blank;
+};
+
+/// cfitsio's own scaling converts pixel by pixel through doubles; reading the stored
+/// integers in blocks and scaling them in one tight loop is more than twice as fast,
+/// which matters for nights of hundreds of 16-bit frames.
+template <class Stored>
+void readScaledIntegers(fitsfile *file, int storedType, LONGLONG first, LONGLONG count, float *out,
+                        const IntegerScaling &scaling, int &status) {
+    constexpr LONGLONG BlockSize = 32768;
+    std::vector<Stored> stored(static_cast<std::size_t>(std::min(count, BlockSize)));
+    const float undefined = std::numeric_limits<float>::quiet_NaN();
+    for (LONGLONG done = 0; done < count && status == 0; done += BlockSize) {
+        const auto n = static_cast<std::size_t>(std::min(BlockSize, count - done));
+        int anyUndefined = 0;
+        fits_read_img(file, storedType, first + done, static_cast<LONGLONG>(n), nullptr, stored.data(), &anyUndefined,
+                      &status);
+        float *target = out + done;
+        if (scaling.blank) {
+            for (std::size_t i = 0; i < n; ++i)
+                target[i] = static_cast<LONGLONG>(stored[i]) == *scaling.blank
+                                ? undefined
+                                : static_cast<float>(stored[i] * scaling.scale + scaling.zero);
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                target[i] = static_cast<float>(stored[i] * scaling.scale + scaling.zero);
+        }
+    }
+}
+
+std::optional<double> keywordNumber(fitsfile *file, const char *keyword, const std::string &path) {
+    double value = 0.0;
+    int status = 0;
+    fits_read_key(file, TDOUBLE, keyword, &value, nullptr, &status);
+    if (status == KEY_NO_EXIST) {
+        fits_clear_errmsg();
+        return std::nullopt;
+    }
+    if (status != 0)
+        throw badFits(path, status);
+    return value;
+}
+
 } // namespace
 
 struct FitsImageReader::Impl {
@@ -149,6 +197,43 @@ struct FitsImageReader::Impl {
     int width = 0;
     int height = 0;
     FitsHeader header;
+    int bitpix = FLOAT_IMG;
+    /// Set when this reader scales plain stored integers itself (cfitsio's scaling is off).
+    std::optional<IntegerScaling> integerScaling;
+
+    void prepareIntegerScaling() {
+        int status = 0;
+        fits_get_img_type(file.get(), &bitpix, &status);
+        if (status != 0)
+            throw badFits(path, status);
+        if (bitpix < 0 || fits_is_compressed_image(file.get(), &status))
+            return; // floats and compressed tiles: cfitsio converts
+        IntegerScaling scaling;
+        scaling.scale = keywordNumber(file.get(), "BSCALE", path).value_or(1.0);
+        scaling.zero = keywordNumber(file.get(), "BZERO", path).value_or(0.0);
+        if (const auto blank = keywordNumber(file.get(), "BLANK", path))
+            scaling.blank = static_cast<LONGLONG>(*blank);
+        fits_set_bscale(file.get(), 1.0, 0.0, &status);
+        if (status != 0)
+            throw badFits(path, status);
+        integerScaling = scaling;
+    }
+
+    void read(LONGLONG first, LONGLONG count, float *out, int &status) const {
+        if (!integerScaling) {
+            // Undefined pixels (NaN floats, BLANK integers) come back as NaN.
+            float undefined = std::numeric_limits<float>::quiet_NaN();
+            int anyUndefined = 0;
+            fits_read_img(file.get(), TFLOAT, first, count, &undefined, out, &anyUndefined, &status);
+            return;
+        }
+        switch (bitpix) {
+        case BYTE_IMG: return readScaledIntegers<unsigned char>(file.get(), TBYTE, first, count, out, *integerScaling, status);
+        case SHORT_IMG: return readScaledIntegers<short>(file.get(), TSHORT, first, count, out, *integerScaling, status);
+        case LONG_IMG: return readScaledIntegers<int>(file.get(), TINT, first, count, out, *integerScaling, status);
+        default: return readScaledIntegers<LONGLONG>(file.get(), TLONGLONG, first, count, out, *integerScaling, status);
+        }
+    }
 };
 
 FitsImageReader::FitsImageReader(const std::string &path) : impl_(std::make_unique<Impl>()) {
@@ -161,6 +246,7 @@ FitsImageReader::FitsImageReader(const std::string &path) : impl_(std::make_uniq
     impl_->width = static_cast<int>(axes[0]);
     impl_->height = static_cast<int>(axes[1]);
     impl_->header = readHeader(impl_->file.get(), path);
+    impl_->prepareIntegerScaling();
     long planes = 1;
     for (std::size_t i = 2; i < axes.size(); ++i)
         planes *= axes[i];
@@ -185,12 +271,8 @@ void FitsImageReader::readRows(int firstRow, int rowCount, float *out) const {
     if (rowCount == 0)
         return;
     const auto width = static_cast<LONGLONG>(impl_->width);
-    // Undefined integer pixels (BLANK) come back as NaN, like undefined float pixels.
-    float undefined = std::numeric_limits<float>::quiet_NaN();
-    int anyUndefined = 0;
     int status = 0;
-    fits_read_img(impl_->file.get(), TFLOAT, firstRow * width + 1, rowCount * width, &undefined, out, &anyUndefined,
-                  &status);
+    impl_->read(firstRow * width + 1, rowCount * width, out, status);
     if (status != 0)
         throw badFits(impl_->path, status);
 }

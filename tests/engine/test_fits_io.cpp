@@ -77,6 +77,35 @@ TEST(FitsRead, AppliesScalingForEveryBitpix) {
     }
 }
 
+TEST(FitsRead, UndefinedPixelsReadAsNaN) {
+    struct Case {
+        const char *label;
+        int bitpix;
+        std::vector<testfits::Card> cards;
+        float undefined;
+        double bzero;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"16-bit BLANK", 16, {{"BLANK", "-32768"}}, -32768.0f, 0},
+        {"unsigned 16-bit BLANK", 16, {{"BLANK", "0"}}, 32768.0f, 32768},
+        {"8-bit BLANK", 8, {{"BLANK", "255"}}, 255.0f, 0},
+        {"float NaN", -32, {}, nan, 0},
+    };
+    TemporaryFolder folder;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto path = folder.file("blank.fit");
+        testfits::writeFits(path, testfits::makeImage(2, 2, [&](int x, int y) { return x + y == 1 ? c.undefined : 7.0f; }),
+                            c.bitpix, c.cards, c.bzero, 1);
+        const Image image = FitsImageReader(path).readImage();
+        EXPECT_EQ(image.at(0, 0), 7.0f);
+        EXPECT_TRUE(std::isnan(image.at(1, 0)));
+        EXPECT_TRUE(std::isnan(image.at(0, 1)));
+        EXPECT_EQ(image.at(1, 1), 7.0f);
+    }
+}
+
 TEST(FitsRead, ReadsRowRangesAndRejectsRowsOutsideTheImage) {
     TemporaryFolder folder;
     const auto path = folder.file("rows.fit");
