@@ -1,0 +1,55 @@
+#include "ui/DisplayStretch.h"
+
+#include "engine/Image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace displaystretch {
+
+std::pair<double, double> automaticLimits(const engine::Image &image) {
+    // A million samples place the percentiles well enough and keep a 4096 x 4096 frame fast.
+    constexpr std::size_t kMaxSamples = 1 << 20;
+    const std::size_t count = image.pixels.size();
+    const std::size_t step = std::max<std::size_t>(1, count / kMaxSamples);
+    std::vector<float> samples;
+    samples.reserve(count / step + 1);
+    for (std::size_t i = 0; i < count; i += step)
+        if (std::isfinite(image.pixels[i]))
+            samples.push_back(image.pixels[i]);
+    if (samples.empty())
+        return {0.0, 1.0};
+
+    auto percentile = [&samples](double fraction) {
+        const auto index = static_cast<std::ptrdiff_t>(fraction * static_cast<double>(samples.size() - 1));
+        std::nth_element(samples.begin(), samples.begin() + index, samples.end());
+        return static_cast<double>(samples[static_cast<std::size_t>(index)]);
+    };
+    double low = percentile(0.005);
+    double high = percentile(0.995);
+    if (!(high > low)) {
+        // A flat image: widen around its level so that it shows mid grey.
+        low -= 0.5;
+        high = low + 1.0;
+    }
+    return {low, high};
+}
+
+QImage toGrey(const engine::Image &image, double low, double high) {
+    QImage grey(image.width, image.height, QImage::Format_Grayscale8);
+    const float offset = static_cast<float>(low);
+    const float scale = high > low ? static_cast<float>(255.0 / (high - low)) : 0.0f;
+    for (int y = 0; y < image.height; ++y) {
+        const float *in = image.row(y);
+        uchar *out = grey.scanLine(y);
+        for (int x = 0; x < image.width; ++x) {
+            const float level = (in[x] - offset) * scale;
+            // NaN fails both comparisons and lands on black.
+            out[x] = level >= 255.0f ? 255 : level > 0.0f ? static_cast<uchar>(level + 0.5f) : 0;
+        }
+    }
+    return grey;
+}
+
+} // namespace displaystretch
