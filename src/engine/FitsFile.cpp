@@ -44,7 +44,8 @@ std::string cfitsioText(int status) {
 }
 
 AutomationError badFits(const std::string &path, int status) {
-    return AutomationError(err::BadFits, "FITS file is truncated or damaged: " + path + " (" + cfitsioText(status) + ")");
+    return AutomationError(err::BadFits,
+                           "FITS file is truncated or damaged: " + path + " (" + cfitsioText(status) + ")");
 }
 
 /// True when the file starts like every FITS file does; anything else is not worth handing to cfitsio.
@@ -77,26 +78,22 @@ FitsHandle openFits(const std::string &path) {
 }
 
 /// Moves to the first HDU holding an image of at least two axes and returns its axes.
+/// HDUs are visited one by one rather than counted first: counting reads to the end of
+/// the file, and junk after the image would then spoil a perfectly readable image.
 std::vector<long> moveToFirstImage(fitsfile *file, const std::string &path) {
     int status = 0;
-    int hduCount = 0;
-    fits_get_num_hdus(file, &hduCount, &status);
-    for (int hdu = 1; status == 0 && hdu <= hduCount; ++hdu) {
-        int type = 0;
-        fits_movabs_hdu(file, hdu, &type, &status);
-        if (status != 0 || type != IMAGE_HDU)
-            continue;
+    for (int type = IMAGE_HDU; status == 0; fits_movrel_hdu(file, 1, &type, &status)) {
         int naxis = 0;
-        fits_get_img_dim(file, &naxis, &status);
-        if (status != 0 || naxis < 2)
+        if (type != IMAGE_HDU || fits_get_img_dim(file, &naxis, &status) != 0 || naxis < 2)
             continue;
         std::vector<long> axes(static_cast<std::size_t>(naxis));
         fits_get_img_size(file, naxis, axes.data(), &status);
         if (status == 0 && std::all_of(axes.begin(), axes.end(), [](long n) { return n > 0; }))
             return axes;
     }
-    if (status != 0)
+    if (status != END_OF_FILE)
         throw badFits(path, status);
+    fits_clear_errmsg();
     throw AutomationError(err::NoImage, "FITS file holds no image: " + path);
 }
 
@@ -227,11 +224,12 @@ struct FitsImageReader::Impl {
             fits_read_img(file.get(), TFLOAT, first, count, &undefined, out, &anyUndefined, &status);
             return;
         }
+        const IntegerScaling &scaling = *integerScaling;
         switch (bitpix) {
-        case BYTE_IMG: return readScaledIntegers<unsigned char>(file.get(), TBYTE, first, count, out, *integerScaling, status);
-        case SHORT_IMG: return readScaledIntegers<short>(file.get(), TSHORT, first, count, out, *integerScaling, status);
-        case LONG_IMG: return readScaledIntegers<int>(file.get(), TINT, first, count, out, *integerScaling, status);
-        default: return readScaledIntegers<LONGLONG>(file.get(), TLONGLONG, first, count, out, *integerScaling, status);
+        case BYTE_IMG: return readScaledIntegers<unsigned char>(file.get(), TBYTE, first, count, out, scaling, status);
+        case SHORT_IMG: return readScaledIntegers<short>(file.get(), TSHORT, first, count, out, scaling, status);
+        case LONG_IMG: return readScaledIntegers<int>(file.get(), TINT, first, count, out, scaling, status);
+        default: return readScaledIntegers<LONGLONG>(file.get(), TLONGLONG, first, count, out, scaling, status);
         }
     }
 };

@@ -151,7 +151,8 @@ void checkKeyword(const std::string &keyword) {
         throw standardError(err::InvalidCall, "\"" + keyword +
                                                   "\" is not a FITS keyword (1 to 8 characters of A-Z, 0-9, - and _)");
     if (FitsHeader::isDataLayoutKeyword(keyword) || keyword == ContinueKeyword)
-        throw standardError(err::InvalidCall, keyword + " describes the file layout and is written by the engine itself");
+        throw standardError(err::InvalidCall,
+                            keyword + " describes the file layout and is written by the engine itself");
 }
 
 void checkPrintable(const std::string &keyword, const std::string &text) {
@@ -225,7 +226,8 @@ std::vector<std::string> commentaryCards(const std::string &keyword, const std::
     checkPrintable(keyword, text);
     std::vector<std::string> cards;
     for (std::size_t start = 0; start < text.size() || cards.empty(); start += MaxCommentaryText) {
-        std::string card = padded(keyword, KeywordLength) + text.substr(std::min(start, text.size()), MaxCommentaryText);
+        const std::string piece = text.substr(std::min(start, text.size()), MaxCommentaryText);
+        std::string card = padded(keyword, KeywordLength) + piece;
         card.resize(CardLength, ' ');
         cards.push_back(card);
     }

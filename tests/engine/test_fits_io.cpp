@@ -96,8 +96,8 @@ TEST(FitsRead, UndefinedPixelsReadAsNaN) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
         const auto path = folder.file("blank.fit");
-        testfits::writeFits(path, testfits::makeImage(2, 2, [&](int x, int y) { return x + y == 1 ? c.undefined : 7.0f; }),
-                            c.bitpix, c.cards, c.bzero, 1);
+        const Image written = testfits::makeImage(2, 2, [&](int x, int y) { return x + y == 1 ? c.undefined : 7.0f; });
+        testfits::writeFits(path, written, c.bitpix, c.cards, c.bzero, 1);
         const Image image = FitsImageReader(path).readImage();
         EXPECT_EQ(image.at(0, 0), 7.0f);
         EXPECT_TRUE(std::isnan(image.at(1, 0)));
@@ -149,6 +149,16 @@ TEST(FitsRead, TakesTheImageExtensionWhenThePrimaryIsEmpty) {
 
     const FitsImageReader reader(path);
     EXPECT_EQ(reader.readImage().pixels, written.pixels);
+}
+
+TEST(FitsRead, IgnoresBytesAfterTheImage) {
+    TemporaryFolder folder;
+    const auto path = folder.file("trailing.fit");
+    const Image written = testfits::makeImage(6, 4, [](int x, int y) { return x * y; });
+    testfits::writeFits(path, written, 16);
+    std::ofstream(path, std::ios::binary | std::ios::app) << "camera junk after the last unit";
+
+    EXPECT_EQ(FitsImageReader(path).readImage().pixels, written.pixels);
 }
 
 TEST(FitsRead, TakesTheFirstPlaneOfACubeAndSaysSo) {
