@@ -157,14 +157,16 @@ void Document::Calibrate() {
         application ? application->preparedCalibration() : nullptr;
     if (!set)
         throw AutomationError(err::Calibration, "calibration set not prepared");
-    if (image_.empty())
-        throw standardError(err::ObjectNotSet, "the document holds no image to calibrate");
+    requireImage("Calibrate");
     const CalibrationSettings settings{application->CalScaleType, application->CalManualScale,
                                        application->CalAutoFlat, application->DarkDoublingTemperature};
     const std::string applied =
         applyCalibration(image_, displayName_.empty() ? std::string("the image") : displayName_, header_, *set, settings);
-    if (!applied.empty())
-        header_.set("CALSTAT", applied);
+    if (applied.empty())
+        return;
+    header_.set("CALSTAT", applied);
+    // The levels moved (bias and dark are gone), so the limits read with the raw frame no longer fit.
+    resetDisplayLimits(std::nullopt, std::nullopt);
 }
 
 } // namespace engine

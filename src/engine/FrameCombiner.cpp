@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -109,6 +111,101 @@ void describeCombination(CombinedFrame &result, const std::vector<FitsImageReade
     }
 }
 
+/// Pixels combined together: their values across the frames fit in the first-level cache,
+/// and every step runs over the chunk's pixels with SIMD.
+constexpr std::size_t chunkPixels = 256;
+
+using Comparator = std::pair<std::uint16_t, std::uint16_t>;
+
+/// The compare-exchange steps of Batcher's odd-even merge sort for count values, keeping only
+/// those on which the middle position(s) depend. Applied lane-wise to a chunk, they select the
+/// median of every pixel at once without branches.
+std::vector<Comparator> medianNetwork(std::size_t count) {
+    std::vector<Comparator> network;
+    std::size_t padded = 1;
+    while (padded < count)
+        padded *= 2;
+    for (std::size_t p = 1; p < padded; p *= 2)
+        for (std::size_t k = p; k > 0; k /= 2)
+            for (std::size_t j = k % p; j + k < padded; j += 2 * k)
+                for (std::size_t i = 0; i < k && i + j + k < padded; ++i)
+                    // Steps that reach past count would meet padding that sorts last: no-ops.
+                    if ((i + j) / (2 * p) == (i + j + k) / (2 * p) && i + j + k < count)
+                        network.emplace_back(static_cast<std::uint16_t>(i + j), static_cast<std::uint16_t>(i + j + k));
+    std::vector<bool> needed(count, false);
+    needed[count / 2] = true;
+    needed[(count - 1) / 2] = true;
+    std::vector<Comparator> pruned;
+    for (auto step = network.rbegin(); step != network.rend(); ++step)
+        if (needed[step->first] || needed[step->second]) {
+            needed[step->first] = needed[step->second] = true;
+            pruned.push_back(*step);
+        }
+    std::reverse(pruned.begin(), pruned.end());
+    return pruned;
+}
+
+/// Copies the chunk's pixels of every frame into scratch (chunkPixels a frame, the tail
+/// padded with zeros), applying the gains. True when a value is blank (NaN).
+bool gatherChunk(const std::vector<const float *> &frames, const std::vector<float> &gains, const float *offset,
+                 std::size_t first, std::size_t length, float *scratch) {
+    bool blank = false;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const float *source = frames[i] + first;
+        float *target = scratch + i * chunkPixels;
+        if (gains.empty()) {
+            std::copy(source, source + length, target);
+        } else {
+            const float gain = gains[i];
+            for (std::size_t p = 0; p < length; ++p) {
+                const float base = offset ? offset[first + p] : 0.0f;
+                target[p] = base + (source[p] - base) * gain;
+            }
+        }
+        std::fill(target + length, target + chunkPixels, 0.0f);
+        for (std::size_t p = 0; p < length; ++p)
+            blank |= std::isnan(target[p]);
+    }
+    return blank;
+}
+
+/// The median of every pixel of a chunk without blanks, by the network.
+void medianOfChunk(const std::vector<Comparator> &network, std::size_t frameCount, float *scratch,
+                   std::size_t length, float *out) {
+    for (const auto &[low, high] : network) {
+        float *a = scratch + low * chunkPixels;
+        float *b = scratch + high * chunkPixels;
+        for (std::size_t p = 0; p < chunkPixels; ++p) {
+            const float x = a[p], y = b[p];
+            a[p] = std::min(x, y);
+            b[p] = std::max(x, y);
+        }
+    }
+    const float *upper = scratch + (frameCount / 2) * chunkPixels;
+    const float *lower = scratch + ((frameCount - 1) / 2) * chunkPixels;
+    for (std::size_t p = 0; p < length; ++p)
+        out[p] = lower[p] + (upper[p] - lower[p]) * 0.5f;
+}
+
+/// One pixel's combination over frames whose values lie `stride` apart, blanks left out.
+float combineColumn(const float *values, std::size_t stride, std::size_t frameCount, CombineMethod method,
+                    float *column) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < frameCount; ++i) {
+        const float v = values[i * stride];
+        if (!std::isnan(v))
+            column[n++] = v;
+    }
+    if (n == 0)
+        return std::numeric_limits<float>::quiet_NaN();
+    if (method == CombineMethod::Median)
+        return medianInPlace(column, n);
+    double sum = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+        sum += column[i];
+    return static_cast<float>(sum / static_cast<double>(n));
+}
+
 } // namespace
 
 float medianInPlace(float *values, std::size_t count) {
@@ -124,30 +221,36 @@ float medianInPlace(float *values, std::size_t count) {
 void combineBlock(const std::vector<const float *> &frames, std::size_t pixelCount, CombineMethod method,
                   const std::vector<float> &gains, const float *offset, float *out) {
     const std::size_t frameCount = frames.size();
-    const bool scaled = !gains.empty();
-    const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(pixelCount);
+    const std::vector<Comparator> network =
+        method == CombineMethod::Median ? medianNetwork(frameCount) : std::vector<Comparator>{};
+    const std::ptrdiff_t chunks = static_cast<std::ptrdiff_t>((pixelCount + chunkPixels - 1) / chunkPixels);
 #pragma omp parallel
     {
-        std::vector<float> values(frameCount);
+        // The chunk's values, frame by frame: row i holds frame i's pixels of the chunk.
+        std::vector<float> scratch(frameCount * chunkPixels);
+        std::vector<float> column(frameCount);
+        std::vector<double> sums(chunkPixels);
 #pragma omp for schedule(static)
-        for (std::ptrdiff_t p = 0; p < count; ++p) {
-            const float base = offset ? offset[p] : 0.0f;
-            // Blank (NaN) pixels of float frames take no part: selection needs a strict order.
-            std::size_t n = 0;
-            for (std::size_t i = 0; i < frameCount; ++i) {
-                const float v = frames[i][p];
-                if (!std::isnan(v))
-                    values[n++] = scaled ? base + (v - base) * gains[i] : v;
-            }
-            if (n == 0) {
-                out[p] = std::numeric_limits<float>::quiet_NaN();
+        for (std::ptrdiff_t chunk = 0; chunk < chunks; ++chunk) {
+            const std::size_t first = static_cast<std::size_t>(chunk) * chunkPixels;
+            const std::size_t length = std::min(chunkPixels, pixelCount - first);
+            const bool blank = gatherChunk(frames, gains, offset, first, length, scratch.data());
+            float *result = out + first;
+            if (blank) {
+                // Blank (NaN) pixels take no part; selection one pixel at a time handles them.
+                for (std::size_t p = 0; p < length; ++p)
+                    result[p] = combineColumn(scratch.data() + p, chunkPixels, frameCount, method, column.data());
             } else if (method == CombineMethod::Median) {
-                out[p] = medianInPlace(values.data(), n);
+                medianOfChunk(network, frameCount, scratch.data(), length, result);
             } else {
-                double sum = 0.0;
-                for (std::size_t i = 0; i < n; ++i)
-                    sum += values[i];
-                out[p] = static_cast<float>(sum / static_cast<double>(n));
+                std::fill(sums.begin(), sums.end(), 0.0);
+                for (std::size_t i = 0; i < frameCount; ++i) {
+                    const float *values = scratch.data() + i * chunkPixels;
+                    for (std::size_t p = 0; p < chunkPixels; ++p)
+                        sums[p] += values[p];
+                }
+                for (std::size_t p = 0; p < length; ++p)
+                    result[p] = static_cast<float>(sums[p] / static_cast<double>(frameCount));
             }
         }
     }

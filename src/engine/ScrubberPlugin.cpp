@@ -69,16 +69,102 @@ float imageLevel(const Image &image) {
     return medianInPlace(values.data(), values.size());
 }
 
-/// The median of the unflagged pixels within `radius` of (x, y); NaN when there are none.
-float medianOfGoodNeighbours(const Image &image, const std::vector<unsigned char> &flagged, int x, int y,
-                             int radius) {
-    std::vector<float> values;
-    for (int v = std::max(0, y - radius); v <= std::min(image.height - 1, y + radius); ++v)
-        for (int u = std::max(0, x - radius); u <= std::min(image.width - 1, x + radius); ++u)
-            if (!flagged[static_cast<std::size_t>(v) * image.width + u])
-                values.push_back(image.at(u, v));
-    return values.empty() ? NAN : medianInPlace(values.data(), values.size());
-}
+/// One scrub of one image: flags the pixels that stand out from their 3x3 median, then
+/// replaces each small group of them.
+class Scrub {
+public:
+    Scrub(Image &image, std::vector<float> levels, double levelShare, bool byColumns)
+        : image_(image), pixels_(image.height, image.width, CV_32F, image.pixels.data()),
+          levels_(std::move(levels)), levelShare_(levelShare), byColumns_(byColumns),
+          state_(image.pixels.size(), 0) {
+        cv::medianBlur(pixels_, localMedian_, 3);
+        sigmaMargin_ = sigmaThreshold * residualSigma(image, localMedian_);
+    }
+
+    void run() {
+        std::vector<std::size_t> candidates;
+        for (int y = 0; y < image_.height; ++y) {
+            const float *row = image_.row(y);
+            const float *median = localMedian_.ptr<float>(y);
+            for (int x = 0; x < image_.width; ++x)
+                if (row[x] - median[x] > marginAt(x, y)) {
+                    state_[indexOf(x, y)] |= Flagged;
+                    candidates.push_back(indexOf(x, y));
+                }
+        }
+        std::vector<std::size_t> group;
+        std::vector<float> replacements;
+        for (const std::size_t seed : candidates) {
+            if (state_[seed] & Grouped)
+                continue;
+            collectGroup(seed, group);
+            if (group.size() > largestGroup)
+                continue;
+            replacements.clear();
+            for (const std::size_t index : group)
+                replacements.push_back(replacementFor(index));
+            for (std::size_t i = 0; i < group.size(); ++i)
+                image_.pixels[group[i]] = replacements[i];
+        }
+    }
+
+private:
+    enum : unsigned char { Flagged = 1, Grouped = 2 };
+
+    std::size_t indexOf(int x, int y) const { return static_cast<std::size_t>(y) * image_.width + x; }
+
+    /// How far above its local median a pixel must stand to be an outlier.
+    double marginAt(int x, int y) const {
+        if (levels_.empty())
+            return sigmaMargin_;
+        const float level = levels_.size() == 1 ? levels_.front() : levels_[static_cast<std::size_t>(byColumns_ ? x : y)];
+        return std::max(sigmaMargin_, levelShare_ * std::abs(level));
+    }
+
+    /// The touching pixels that stand as high above the seed's surroundings as an outlier
+    /// must: all of a bright structure, so that the corner of a patch is not taken for a hit.
+    void collectGroup(std::size_t seed, std::vector<std::size_t> &group) {
+        const int seedX = static_cast<int>(seed % image_.width);
+        const int seedY = static_cast<int>(seed / image_.width);
+        const double threshold = localMedian_.at<float>(seedY, seedX) + marginAt(seedX, seedY);
+        group.assign(1, seed);
+        state_[seed] |= Grouped;
+        for (std::size_t next = 0; next < group.size(); ++next) {
+            const int x = static_cast<int>(group[next] % image_.width);
+            const int y = static_cast<int>(group[next] / image_.width);
+            for (int v = std::max(0, y - 1); v <= std::min(image_.height - 1, y + 1); ++v)
+                for (int u = std::max(0, x - 1); u <= std::min(image_.width - 1, x + 1); ++u) {
+                    const std::size_t index = indexOf(u, v);
+                    if (!(state_[index] & Grouped) && image_.pixels[index] > threshold) {
+                        state_[index] |= Grouped;
+                        group.push_back(index);
+                    }
+                }
+        }
+    }
+
+    /// The median of the nearest neighbours that are neither outliers nor part of a group.
+    float replacementFor(std::size_t index) const {
+        const int x = static_cast<int>(index % image_.width);
+        const int y = static_cast<int>(index / image_.width);
+        std::vector<float> values;
+        for (int radius = 1; radius <= 2 && values.empty(); ++radius)
+            for (int v = std::max(0, y - radius); v <= std::min(image_.height - 1, y + radius); ++v)
+                for (int u = std::max(0, x - radius); u <= std::min(image_.width - 1, x + radius); ++u)
+                    if (state_[indexOf(u, v)] == 0)
+                        values.push_back(image_.at(u, v));
+        return values.empty() ? localMedian_.at<float>(y, x) : medianInPlace(values.data(), values.size());
+    }
+
+    Image &image_;
+    cv::Mat pixels_;
+    cv::Mat localMedian_;
+    std::vector<float> levels_;
+    double levelShare_;
+    bool byColumns_;
+    double sigmaMargin_ = 0.0;
+    std::vector<unsigned char> state_;
+};
 
 } // namespace
 
@@ -92,74 +178,13 @@ void ScrubberPlugin::scrub(Document &document) {
     if (image.empty())
         throw standardError(err::ObjectNotSet, "the document holds no image to scrub");
 
-    cv::Mat pixels(image.height, image.width, CV_32F, image.pixels.data());
-    cv::Mat localMedian;
-    cv::medianBlur(pixels, localMedian, 3);
-    const double sigma = residualSigma(image, localMedian);
-
-    // The margin above the local median, as a share of a typical level: per row or column,
-    // or of the whole image, or none.
-    const double share = ImageAvgIntensity / 100.0;
+    // The margin is a share of a typical level: per row or column, of the whole image, or none.
     std::vector<float> levels;
     if (DoRowAverage)
         levels = lineLevels(image, byColumns);
     else if (DoImageAverage)
         levels.assign(1, imageLevel(image));
-
-    std::vector<unsigned char> flagged(image.pixels.size(), 0);
-    std::vector<std::size_t> candidates;
-    for (int y = 0; y < image.height; ++y) {
-        const float *row = image.row(y);
-        const float *median = localMedian.ptr<float>(y);
-        for (int x = 0; x < image.width; ++x) {
-            double margin = sigmaThreshold * sigma;
-            if (!levels.empty()) {
-                const float level = levels.size() == 1 ? levels.front()
-                                                       : levels[static_cast<std::size_t>(byColumns ? x : y)];
-                margin = std::max(margin, share * std::abs(level));
-            }
-            if (row[x] - median[x] > margin) {
-                const std::size_t index = static_cast<std::size_t>(y) * image.width + x;
-                flagged[index] = 1;
-                candidates.push_back(index);
-            }
-        }
-    }
-
-    // Replace the pixels of each small group of touching outliers; leave larger groups alone.
-    std::vector<unsigned char> visited(image.pixels.size(), 0);
-    std::vector<std::size_t> group;
-    for (const std::size_t start : candidates) {
-        if (visited[start])
-            continue;
-        group.assign(1, start);
-        visited[start] = 1;
-        for (std::size_t next = 0; next < group.size(); ++next) {
-            const int x = static_cast<int>(group[next] % image.width);
-            const int y = static_cast<int>(group[next] / image.width);
-            for (int v = std::max(0, y - 1); v <= std::min(image.height - 1, y + 1); ++v)
-                for (int u = std::max(0, x - 1); u <= std::min(image.width - 1, x + 1); ++u) {
-                    const std::size_t index = static_cast<std::size_t>(v) * image.width + u;
-                    if (flagged[index] && !visited[index]) {
-                        visited[index] = 1;
-                        group.push_back(index);
-                    }
-                }
-        }
-        if (group.size() > largestGroup)
-            continue;
-        std::vector<float> replacements;
-        for (const std::size_t index : group) {
-            const int x = static_cast<int>(index % image.width);
-            const int y = static_cast<int>(index / image.width);
-            float value = medianOfGoodNeighbours(image, flagged, x, y, 1);
-            if (std::isnan(value))
-                value = medianOfGoodNeighbours(image, flagged, x, y, 2);
-            replacements.push_back(std::isnan(value) ? localMedian.at<float>(y, x) : value);
-        }
-        for (std::size_t i = 0; i < group.size(); ++i)
-            image.pixels[group[i]] = replacements[i];
-    }
+    Scrub(image, std::move(levels), ImageAvgIntensity / 100.0, byColumns).run();
 }
 
 } // namespace engine
