@@ -1,0 +1,99 @@
+#include "BenchOptions.h"
+
+#include <charconv>
+#include <iostream>
+
+namespace bench {
+namespace {
+
+bool readInt(const std::string &text, int low, int high, int &out) {
+    int value = 0;
+    const auto [rest, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || rest != text.data() + text.size() || value < low || value > high)
+        return false;
+    out = value;
+    return true;
+}
+
+/// "2048" (square) or "3000x2000".
+bool readSize(const std::string &text, int &width, int &height) {
+    const auto cross = text.find('x');
+    if (cross == std::string::npos)
+        return readInt(text, 8, 32767, width) && readInt(text, 8, 32767, height);
+    return readInt(text.substr(0, cross), 8, 32767, width) && readInt(text.substr(cross + 1), 8, 32767, height);
+}
+
+} // namespace
+
+std::string usageText() {
+    return "morvane_bench: times the engine's master building and calibration on a night of frames.\n"
+           "\n"
+           "Usage: morvane_bench [options]\n"
+           "\n"
+           "  --size N | WxH     frame size of a synthetic night (default 2048, i.e. 2048x2048)\n"
+           "  --count N          bias, dark and flat frames each in a synthetic night (default 20)\n"
+           "  --lights N         light frames in a synthetic night (default: as --count)\n"
+           "  --scale-type T     dark scaling: 0 none, 1 exposure, 2 exposure and temperature,\n"
+           "                     3 manual (scale 1) (default 1)\n"
+           "  --median           median-combine bias, dark and flat frames (default)\n"
+           "  --average          average-combine them instead\n"
+           "  --auto-flat        take the dark current out of the flats\n"
+           "  --input DIR        use an existing night: DIR/bias, DIR/dark, DIR/flat, DIR/light\n"
+           "                     holding FITS files (*.fit, *.fits, *.fts); no synthetic night is made\n"
+           "  --output DIR       where the synthetic night (DIR/night), the masters and the\n"
+           "                     calibrated lights (DIR/calibrated) are written (default night-bench)\n"
+           "  --help             this text\n"
+           "\n"
+           "Each stage prints its seconds and the process's peak memory during that stage.\n"
+           "Threads: OMP_NUM_THREADS (default: all cores).\n";
+}
+
+std::optional<BenchOptions> parseOptions(int argc, char **argv) {
+    BenchOptions options;
+    bool lightsGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        const std::string value = hasValue ? argv[i + 1] : "";
+        bool ok = true;
+        if (option == "--help" || option == "-h") {
+            options.help = true;
+        } else if (option == "--median") {
+            options.median = true;
+        } else if (option == "--average") {
+            options.median = false;
+        } else if (option == "--auto-flat") {
+            options.autoFlat = true;
+        } else if (!hasValue) {
+            std::cerr << "Unknown option or missing value: " << option << "\n";
+            return std::nullopt;
+        } else {
+            ++i;
+            if (option == "--size")
+                ok = readSize(value, options.width, options.height);
+            else if (option == "--count")
+                ok = readInt(value, 1, 10000, options.frames);
+            else if (option == "--lights")
+                ok = lightsGiven = readInt(value, 1, 10000, options.lights);
+            else if (option == "--scale-type")
+                ok = readInt(value, 0, 3, options.scaleType);
+            else if (option == "--input")
+                options.input = value;
+            else if (option == "--output")
+                options.output = value;
+            else {
+                std::cerr << "Unknown option: " << option << "\n";
+                return std::nullopt;
+            }
+        }
+        if (!ok) {
+            std::cerr << "Bad value for " << option << ": " << value << "\n";
+            return std::nullopt;
+        }
+    }
+    if (!lightsGiven)
+        options.lights = options.frames;
+    return options;
+}
+
+} // namespace bench

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace bench {
+
+/// What the night bench runs on and how.
+struct BenchOptions {
+    int width = 2048;
+    int height = 2048;
+    int frames = 20;            // bias, dark and flat frames each, for a synthetic night
+    int lights = 20;            // light frames, for a synthetic night
+    int scaleType = 1;          // CalScaleType
+    bool median = true;         // median (else average) combine of every kind
+    bool autoFlat = false;      // CalAutoFlat
+    std::string input;          // an existing night (bias/, dark/, flat/, light/); empty: synthesise one
+    std::string output = "night-bench";
+    bool help = false;
+};
+
+/// Reads the command line. Returns the options, or nullopt after printing what is wrong.
+std::optional<BenchOptions> parseOptions(int argc, char **argv);
+
+/// The --help text.
+std::string usageText();
+
+} // namespace bench

@@ -1,0 +1,155 @@
+// The night bench: builds masters and calibrates a night's lights through the engine's
+// automation members, printing seconds and peak memory per stage. See --help.
+
+#include "BenchOptions.h"
+#include "StageMeter.h"
+#include "SyntheticNight.h"
+
+#include "engine/Application.h"
+#include "engine/AutomationError.h"
+#include "engine/Document.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using AddFrame = bool (engine::Application::*)(const std::string &);
+using BuildMaster = std::shared_ptr<engine::Document> (engine::Application::*)();
+
+void addAll(engine::Application &application, AddFrame add, const std::vector<std::string> &paths) {
+    for (const std::string &path : paths)
+        if (!(application.*add)(path))
+            std::cerr << "skipped (not a usable FITS image): " << path << "\n";
+}
+
+/// One master, the way the program builds it: earlier kinds as their saved masters, this
+/// kind's raw frames, CalSet, the master document, saved.
+std::string buildMaster(engine::Application &application, bench::StageMeter &meter, const char *label,
+                        const std::vector<std::pair<AddFrame, std::string>> &masters, AddFrame add,
+                        const std::vector<std::string> &frames, BuildMaster build, const fs::path &output) {
+    meter.start(std::string("master ") + label + " (" + std::to_string(frames.size()) + " frames)");
+    application.CalClear();
+    for (const auto &[addMaster, path] : masters)
+        (application.*addMaster)(path);
+    addAll(application, add, frames);
+    application.CalSet();
+    const std::shared_ptr<engine::Document> master = (application.*build)();
+    const std::string path = (output / (std::string("master_") + label + ".fit")).string();
+    if (master)
+        master->SaveFile(path, 3, false, 1);
+    meter.stop();
+    return master ? path : std::string();
+}
+
+void calibrateLights(engine::Application &application, bench::StageMeter &meter, const bench::NightFiles &night,
+                     const fs::path &output) {
+    const fs::path folder = output / "calibrated";
+    fs::create_directories(folder);
+    double openSeconds = 0.0, calibrateSeconds = 0.0, saveSeconds = 0.0;
+    const auto since = [](std::chrono::steady_clock::time_point &mark) {
+        const auto now = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(now - mark).count();
+        mark = now;
+        return seconds;
+    };
+    meter.start("calibrate " + std::to_string(night.light.size()) + " lights (open+cal+save)");
+    for (const std::string &path : night.light) {
+        auto mark = std::chrono::steady_clock::now();
+        const auto document = application.newDocument();
+        document->OpenFile(path);
+        openSeconds += since(mark);
+        document->Calibrate();
+        calibrateSeconds += since(mark);
+        document->SaveFile((folder / (fs::path(path).stem().string() + "_CAL.fit")).string(), 3, false, 1);
+        saveSeconds += since(mark);
+    }
+    meter.stop();
+    std::printf("  of which (wall): open %.2f s, Calibrate %.2f s, save %.2f s\n", openSeconds, calibrateSeconds,
+                saveSeconds);
+}
+
+int run(const bench::BenchOptions &options) {
+    const fs::path output = options.output;
+    fs::create_directories(output);
+    bench::NightFiles night;
+    if (options.input.empty()) {
+        bench::NightSpec spec;
+        spec.width = options.width;
+        spec.height = options.height;
+        spec.frames = options.frames;
+        spec.lights = options.lights;
+        std::printf("Writing a synthetic night of %d x %d frames (%d of each kind, %d lights) into %s ...\n",
+                    spec.width, spec.height, spec.frames, spec.lights, (output / "night").c_str());
+        std::fflush(stdout);
+        const auto begin = std::chrono::steady_clock::now();
+        night = bench::writeSyntheticNight((output / "night").string(), spec);
+        std::printf("  written in %.1f s (not an engine stage)\n",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    } else {
+        night = bench::listNight(options.input);
+    }
+    std::printf("Frames: %zu bias, %zu dark, %zu flat, %zu light; %s combine, scale type %d%s\n\n", night.bias.size(),
+                night.dark.size(), night.flat.size(), night.light.size(), options.median ? "median" : "average",
+                options.scaleType, options.autoFlat ? ", auto flat" : "");
+
+    const auto application = std::make_shared<engine::Application>();
+    application->CalMedianDark = options.median;
+    application->CalMedianFlat = options.median;
+    application->CalAutoFlat = options.autoFlat;
+    application->CalScaleType = options.scaleType;
+    bench::StageMeter meter;
+
+    using App = engine::Application;
+    std::vector<std::pair<AddFrame, std::string>> masters;
+    const std::string bias =
+        buildMaster(*application, meter, "BIAS", masters, &App::CalAddBias, night.bias, &App::CalMasterBias, output);
+    if (!bias.empty())
+        masters.emplace_back(&App::CalAddBias, bias);
+    const std::string dark =
+        buildMaster(*application, meter, "DARK", masters, &App::CalAddDark, night.dark, &App::CalMasterDark, output);
+    if (!dark.empty())
+        masters.emplace_back(&App::CalAddDark, dark);
+    const std::string flat =
+        buildMaster(*application, meter, "FLAT", masters, &App::CalAddFlat, night.flat, &App::CalMasterFlat, output);
+    if (!flat.empty())
+        masters.emplace_back(&App::CalAddFlat, flat);
+
+    meter.start("calibration set from the masters");
+    application->CalClear();
+    for (const auto &[add, path] : masters)
+        ((*application).*add)(path);
+    application->CalSet();
+    meter.stop();
+    calibrateLights(*application, meter, night, output);
+    std::printf("\n");
+    meter.printSummary();
+    std::printf("Masters in %s, calibrated lights in %s\n", output.c_str(), (output / "calibrated").c_str());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const auto options = bench::parseOptions(argc, argv);
+    if (!options) {
+        std::cerr << "Try --help.\n";
+        return 2;
+    }
+    if (options->help) {
+        std::cout << bench::usageText();
+        return 0;
+    }
+    try {
+        return run(*options);
+    } catch (const engine::AutomationError &error) {
+        std::cerr << "Error #" << error.number() << ": " << error.description() << "\n";
+    } catch (const std::exception &error) {
+        std::cerr << "Error: " << error.what() << "\n";
+    }
+    return 1;
+}

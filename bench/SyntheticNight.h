@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+/// The frames of a night, by kind, as file paths.
+struct NightFiles {
+    std::vector<std::string> bias, dark, flat, light;
+};
+
+/// What a synthetic night looks like.
+struct NightSpec {
+    int width = 2048;
+    int height = 2048;
+    int frames = 20;       // bias, dark and flat frames each
+    int lights = 20;
+    double darkSeconds = 300.0, darkTemperature = -15.0;
+    double flatSeconds = 2.0;
+    double lightSeconds = 240.0, lightTemperature = -13.0;
+};
+
+/// Writes a synthetic night into folder/bias, dark, flat and light as 16-bit FITS: a bias
+/// with a fixed column and row pattern and read noise; darks with dark current, amplifier
+/// glow, hot pixels and cosmic-ray hits; vignetted flats at different levels with dust
+/// shadows; lights of a star field moved by a known offset per frame (SHIFTX, SHIFTY in
+/// the header), with sky, dark current and shot noise.
+NightFiles writeSyntheticNight(const std::string &folder, const NightSpec &spec);
+
+/// The FITS files (*.fit, *.fits, *.fts) of folder/bias, dark, flat and light, by name.
+NightFiles listNight(const std::string &folder);
+
+} // namespace bench
