@@ -151,6 +151,18 @@ TEST(FitsRead, TakesTheImageExtensionWhenThePrimaryIsEmpty) {
     EXPECT_EQ(reader.readImage().pixels, written.pixels);
 }
 
+TEST(FitsRead, ReadsTileCompressedImagesWithTheirCards) {
+    TemporaryFolder folder;
+    const auto path = folder.file("light.fits.fz");
+    const Image written = testfits::makeImage(300, 200, [](int x, int y) { return 40000 + 7 * x + y; });
+    testfits::writeFitsCompressed(path, written, {{"EXPTIME", "30"}});
+
+    const FitsImageReader reader(path);
+    EXPECT_EQ(reader.readImage().pixels, written.pixels);
+    ASSERT_EQ(reader.header().cards().size(), 1u) << "the compression table's own cards must not show";
+    EXPECT_EQ(reader.header().get("EXPTIME"), engine::FitsValue(30.0));
+}
+
 TEST(FitsRead, IgnoresBytesAfterTheImage) {
     TemporaryFolder folder;
     const auto path = folder.file("trailing.fit");

@@ -78,6 +78,28 @@ void writeFitsCube(const std::string &path, const std::vector<engine::Image> &pl
     check(status, "write " + path);
 }
 
+void writeFitsCompressed(const std::string &path, const engine::Image &image, const std::vector<Card> &cards) {
+    std::filesystem::remove(path);
+    fitsfile *file = nullptr;
+    int status = 0;
+    fits_create_file(&file, path.c_str(), &status);
+    fits_set_compression_type(file, RICE_1, &status);
+    long axes[2] = {image.width, image.height};
+    fits_create_img(file, USHORT_IMG, 2, axes, &status);
+    for (const auto &[keyword, value] : cards) {
+        std::string card = keyword;
+        card.resize(8, ' ');
+        card += "= " + value;
+        fits_write_record(file, card.c_str(), &status);
+    }
+    std::vector<unsigned short> values;
+    for (float v : image.pixels)
+        values.push_back(static_cast<unsigned short>(std::nearbyint(v)));
+    fits_write_img(file, TUSHORT, 1, static_cast<LONGLONG>(values.size()), values.data(), &status);
+    fits_close_file(file, &status);
+    check(status, "write " + path);
+}
+
 void writeFitsTableOnly(const std::string &path) {
     std::filesystem::remove(path);
     fitsfile *file = nullptr;

@@ -24,6 +24,9 @@ void writeFitsExtension(const std::string &path, const engine::Image &image);
 /// Writes a 3-D cube of 32-bit floats, one plane per image (all of the same size).
 void writeFitsCube(const std::string &path, const std::vector<engine::Image> &planes);
 
+/// Writes `image` as a Rice tile-compressed unsigned 16-bit image (as fpack does), with the cards.
+void writeFitsCompressed(const std::string &path, const engine::Image &image, const std::vector<Card> &cards = {});
+
 /// Writes an empty primary HDU followed by a binary table: a FITS file without an image.
 void writeFitsTableOnly(const std::string &path);
 
