@@ -7,7 +7,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace engine {
@@ -17,7 +16,8 @@ namespace {
 /// enough that pure Gaussian noise never gets there even in a 4096 x 4096 frame.
 constexpr double sigmaThreshold = 7.0;
 
-/// Flagged groups larger than this are structure (a hot column, a bright edge), not a hit.
+/// Groups of touching bright pixels larger than this are structure (a hot column, a bright
+/// patch), not a hit.
 constexpr std::size_t largestGroup = 25;
 
 /// At most this many pixels go into the noise estimate.
@@ -53,9 +53,13 @@ std::vector<float> lineLevels(const Image &image, bool columns) {
         std::vector<float> values(static_cast<std::size_t>(length));
 #pragma omp for schedule(static)
         for (int line = 0; line < lines; ++line) {
-            for (int i = 0; i < length; ++i)
-                values[static_cast<std::size_t>(i)] = columns ? image.at(line, i) : image.at(i, line);
-            levels[static_cast<std::size_t>(line)] = medianInPlace(values.data(), values.size());
+            std::size_t n = 0;
+            for (int i = 0; i < length; ++i) {
+                const float v = columns ? image.at(line, i) : image.at(i, line);
+                if (!std::isnan(v))
+                    values[n++] = v;
+            }
+            levels[static_cast<std::size_t>(line)] = n > 0 ? medianInPlace(values.data(), n) : 0.0f;
         }
     }
     return levels;
@@ -65,8 +69,9 @@ float imageLevel(const Image &image) {
     const std::size_t step = std::max<std::size_t>(1, image.pixels.size() / noiseSamples);
     std::vector<float> values;
     for (std::size_t i = 0; i < image.pixels.size(); i += step)
-        values.push_back(image.pixels[i]);
-    return medianInPlace(values.data(), values.size());
+        if (!std::isnan(image.pixels[i]))
+            values.push_back(image.pixels[i]);
+    return values.empty() ? 0.0f : medianInPlace(values.data(), values.size());
 }
 
 /// One scrub of one image: flags the pixels that stand out from their 3x3 median, then

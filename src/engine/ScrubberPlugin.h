@@ -14,9 +14,10 @@ class Document;
 /// A pixel is an outlier when it stands above the median of its 3x3 neighbourhood by more
 /// than 7 noise sigmas (the sigma estimated robustly, from the median absolute deviation of
 /// every pixel from its local median) and by more than a margin of ImageAvgIntensity percent
-/// of a typical level. Touching outliers form a group; each pixel of a group of at most 25
-/// takes the median of its neighbours that are not outliers. Larger groups are structure
-/// (a hot column, a bright edge) and stay as they are.
+/// of a typical level. An outlier and the touching pixels that stand as high above its
+/// surroundings form a group; each pixel of a group of at most 25 takes the median of its
+/// nearest neighbours outside any group. Larger groups are structure (a hot column, a bright
+/// patch) and stay as they are.
 class ScrubberPlugin : public AutomationObject {
 public:
     /// The margin, in percent of the typical level, that an outlier must also exceed; it keeps
