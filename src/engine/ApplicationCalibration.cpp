@@ -4,6 +4,8 @@
 #include "FrameCombiner.h"
 #include "PreparedCalibration.h"
 
+#include <new>
+
 namespace engine {
 namespace {
 
@@ -86,7 +88,11 @@ std::shared_ptr<Document> masterOf(Application &application, const std::vector<s
     const std::shared_ptr<const PreparedCalibration> prepared = application.preparedCalibration();
     const CombinedFrame &combined = *((*prepared).*kind);
     std::shared_ptr<Document> document = application.newDocument();
-    document->assign(combined.image, combined.header);
+    try {
+        document->assign(combined.image, combined.header);
+    } catch (const std::bad_alloc &) {
+        throw standardError(err::OutOfMemory, "copying a master calibration frame");
+    }
     return document;
 }
 
@@ -120,10 +126,14 @@ void Application::CalSet() {
 
     // The bias follows the dark's combine method: both are read-noise frames.
     auto prepared = std::make_shared<PreparedCalibration>();
-    prepared->bias = combineKind(bias, {methodFor(CalMedianDark), false, nullptr, "bias"});
-    prepared->dark = combineKind(dark, {methodFor(CalMedianDark), false, nullptr, "dark"});
-    prepared->flat = combineKind(flat, {methodFor(CalMedianFlat), true,
-                                        prepared->bias ? &prepared->bias->image : nullptr, "flat"});
+    try {
+        prepared->bias = combineKind(bias, {methodFor(CalMedianDark), false, nullptr, "bias"});
+        prepared->dark = combineKind(dark, {methodFor(CalMedianDark), false, nullptr, "dark"});
+        prepared->flat = combineKind(flat, {methodFor(CalMedianFlat), true,
+                                            prepared->bias ? &prepared->bias->image : nullptr, "flat"});
+    } catch (const std::bad_alloc &) {
+        throw standardError(err::OutOfMemory, "combining the calibration frames");
+    }
     prepared_ = std::move(prepared);
 }
 
