@@ -89,7 +89,6 @@ MainWindow::MainWindow(Dialogs &dialogs, QWidget *parent) : QMainWindow(parent),
     connect(Command1, &QPushButton::clicked, this, &QWidget::close);
     connect(file_exit, &QAction::triggered, this, &QWidget::close);
 
-    setMinimumWidth(twips::toPixels(kMinimumWidth));
     resize(twips::toPixels(kDesignWidth), twips::toPixels(kDesignHeight));
 }
 
