@@ -8,7 +8,9 @@
 #include "engine/Application.h"
 #include "engine/AutomationError.h"
 #include "engine/Document.h"
+#include "engine/FrameCombiner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -46,11 +48,31 @@ std::string buildMaster(engine::Application &application, bench::StageMeter &met
     return master ? path : std::string();
 }
 
+/// The median level of five boxes (corners and centre): a flat field and dark current that
+/// were taken out properly leave the sky of a calibrated light level across the frame.
+std::string backgroundProfile(const engine::Image &image) {
+    const int box = std::max(4, std::min(image.width, image.height) / 32);
+    const int xs[] = {0, image.width - box, (image.width - box) / 2, 0, image.width - box};
+    const int ys[] = {0, 0, (image.height - box) / 2, image.height - box, image.height - box};
+    std::string text;
+    for (int i = 0; i < 5; ++i) {
+        std::vector<float> values;
+        for (int y = ys[i]; y < ys[i] + box; ++y)
+            for (int x = xs[i]; x < xs[i] + box; ++x)
+                values.push_back(image.at(x, y));
+        char number[32];
+        std::snprintf(number, sizeof number, "%s%.1f", i ? "  " : "", engine::medianInPlace(values.data(), values.size()));
+        text += number;
+    }
+    return text;
+}
+
 void calibrateLights(engine::Application &application, bench::StageMeter &meter, const bench::NightFiles &night,
                      const fs::path &output) {
     const fs::path folder = output / "calibrated";
     fs::create_directories(folder);
     double openSeconds = 0.0, calibrateSeconds = 0.0, saveSeconds = 0.0;
+    std::string rawProfile, calibratedProfile;
     const auto since = [](std::chrono::steady_clock::time_point &mark) {
         const auto now = std::chrono::steady_clock::now();
         const double seconds = std::chrono::duration<double>(now - mark).count();
@@ -63,7 +85,11 @@ void calibrateLights(engine::Application &application, bench::StageMeter &meter,
         const auto document = application.newDocument();
         document->OpenFile(path);
         openSeconds += since(mark);
+        if (path == night.light.front())
+            rawProfile = backgroundProfile(document->imageArray());
         document->Calibrate();
+        if (path == night.light.front())
+            calibratedProfile = backgroundProfile(document->imageArray());
         calibrateSeconds += since(mark);
         document->SaveFile((folder / (fs::path(path).stem().string() + "_CAL.fit")).string(), 3, false, 1);
         saveSeconds += since(mark);
@@ -71,6 +97,9 @@ void calibrateLights(engine::Application &application, bench::StageMeter &meter,
     meter.stop();
     std::printf("  of which (wall): open %.2f s, Calibrate %.2f s, save %.2f s\n", openSeconds, calibrateSeconds,
                 saveSeconds);
+    std::printf("  first light, background median at the corners and centre (TL TR C BL BR):\n"
+                "    raw         %s\n    calibrated  %s\n",
+                rawProfile.c_str(), calibratedProfile.c_str());
 }
 
 int run(const bench::BenchOptions &options) {
@@ -92,6 +121,10 @@ int run(const bench::BenchOptions &options) {
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
     } else {
         night = bench::listNight(options.input);
+        if (night.bias.empty() && night.dark.empty() && night.flat.empty() && night.light.empty()) {
+            std::cerr << "No FITS files in " << options.input << "/bias, dark, flat or light.\n";
+            return 1;
+        }
     }
     std::printf("Frames: %zu bias, %zu dark, %zu flat, %zu light; %s combine, scale type %d%s\n\n", night.bias.size(),
                 night.dark.size(), night.flat.size(), night.light.size(), options.median ? "median" : "average",
