@@ -63,7 +63,7 @@ void checkOneSize(const std::vector<OpenedKind *> &kinds) {
                     std::string("The ") + kind->name + " frame " + kind->paths[i] + " is " +
                         std::to_string(frame.width()) + " x " + std::to_string(frame.height()) + " pixels but " +
                         *referencePath + " is " + std::to_string(reference->width()) + " x " +
-                        std::to_string(reference->height()) + " pixels; all calibration frames must have one size.");
+                        std::to_string(reference->height()) + " pixels; all calibration frames must have one size");
         }
     }
 }

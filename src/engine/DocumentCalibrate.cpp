@@ -13,11 +13,11 @@ std::string sizeText(int width, int height) {
     return std::to_string(width) + " x " + std::to_string(height) + " pixels";
 }
 
-/// "the dark frame /n/d1.fit" or "the 5 dark frames from /n/d1.fit on", for messages.
+/// "the dark frame /n/d1.fit" or "the 5 dark frames (the first /n/d1.fit)", for messages.
 std::string framesText(const char *kind, const CombinedFrame &frame) {
     if (frame.paths.size() == 1)
         return std::string("the ") + kind + " frame " + frame.paths.front();
-    return "the " + std::to_string(frame.paths.size()) + " " + kind + " frames from " + frame.paths.front() + " on";
+    return "the " + std::to_string(frame.paths.size()) + " " + kind + " frames (the first " + frame.paths.front() + ")";
 }
 
 AutomationError calibrationError(const std::string &lightName, const std::string &why) {
@@ -30,14 +30,14 @@ void checkSize(const Image &light, const std::string &lightName, const char *kin
         throw calibrationError(lightName, "it is " + sizeText(light.width, light.height) + " but " +
                                               framesText(kind, *frame) + " " +
                                               (frame->paths.size() == 1 ? "is " : "are ") +
-                                              sizeText(frame->image.width, frame->image.height) + ".");
+                                              sizeText(frame->image.width, frame->image.height));
 }
 
 /// A value the dark scaling needs from the light's header.
 double lightValue(const std::optional<double> &value, const std::string &lightName, const std::string &purpose,
                   const char *keywords) {
     if (!value)
-        throw calibrationError(lightName, purpose + " needs the light's " + keywords + ", which its header does not give.");
+        throw calibrationError(lightName, purpose + " needs the light's " + keywords + ", which its header does not give");
     return *value;
 }
 
@@ -46,7 +46,7 @@ double frameValue(const std::optional<double> &value, const std::string &lightNa
                   const char *kind, const CombinedFrame &frame, const char *keywords) {
     if (!value)
         throw calibrationError(lightName, purpose + " needs the " + keywords + " of " + framesText(kind, frame) +
-                                              ", which their headers do not give.");
+                                              ", which the headers do not give");
     return *value;
 }
 
@@ -55,7 +55,7 @@ double frameExposure(const std::string &lightName, const std::string &purpose, c
                      const CombinedFrame &frame) {
     const double seconds = frameValue(frame.exposure, lightName, purpose, kind, frame, "exposure (EXPTIME or EXPOSURE)");
     if (!(seconds > 0.0))
-        throw calibrationError(lightName, purpose + " needs a positive exposure of " + framesText(kind, frame) + ".");
+        throw calibrationError(lightName, purpose + " needs a positive exposure of " + framesText(kind, frame));
     return seconds;
 }
 
@@ -123,7 +123,7 @@ std::string applyCalibration(Image &light, const std::string &lightName, const F
         const double flatMean = set.flat->mean - biasMean - a * darkCurrentMean;
         if (!(flatMean > 0.0))
             throw calibrationError(lightName, framesText("flat", *set.flat) +
-                                                  " leave no signal above bias and dark (the mean is not positive).");
+                                                  " leave no signal above bias and dark (the mean is not positive)");
         flatScale = static_cast<float>(1.0 / flatMean);
     }
 

@@ -69,7 +69,7 @@ std::vector<float> commonMedianGains(const std::vector<FitsImageReader> &frames,
         if (!(medians[i] > 0.0))
             throw AutomationError(err::Calibration,
                                   "The " + request.kindName + " frame " + paths[i] +
-                                      " has no signal above the bias (its median level is not positive).");
+                                      " has no signal above the bias (its median level is not positive)");
         level += medians[i];
     }
     level /= static_cast<double>(medians.size());
