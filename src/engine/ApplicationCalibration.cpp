@@ -83,8 +83,10 @@ std::shared_ptr<Document> masterOf(Application &application, const std::vector<s
                                    std::optional<CombinedFrame> PreparedCalibration::*kind) {
     if (frames.empty())
         return nullptr;
+    // Without a CalSet since the last change, prepare the set now. The call is the engine's
+    // own, not the automation member, so a recording fake does not log a CalSet nobody made.
     if (!application.preparedCalibration())
-        application.CalSet();
+        application.Application::CalSet();
     const std::shared_ptr<const PreparedCalibration> prepared = application.preparedCalibration();
     const CombinedFrame &combined = *((*prepared).*kind);
     std::shared_ptr<Document> document = application.newDocument();

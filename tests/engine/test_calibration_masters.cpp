@@ -146,8 +146,8 @@ TEST_F(CalibrationTest, MastersCarryCountExposureAndTemperatureOfTheirFrames) {
                            {{"IMAGETYP", "'Dark Frame'"}, {"EXPTIME", "100"}, {"CCD-TEMP", "-10"}, {"OBSERVER", "'Ana'"}}));
     app_->CalAddDark(write("dark2.fit", biasPattern(), {{"EXPTIME", "120"}, {"CCD-TEMP", "-12"}}));
     app_->CalAddDark(write("dark3.fit", biasPattern(), {{"EXPOSURE", "110"}, {"TEMPERAT", "-11"}}));
-    app_->CalSet();
-    const auto master = app_->CalMasterDark();
+    const auto master = app_->CalMasterDark(); // without a CalSet first: the master prepares the set
+
     ASSERT_NE(master, nullptr);
     EXPECT_EQ(engine::toText(master->GetFITSKey("NCOMBINE")), "3");
     EXPECT_EQ(engine::toText(master->GetFITSKey("EXPTIME")), "110");
