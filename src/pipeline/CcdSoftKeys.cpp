@@ -9,12 +9,25 @@
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace {
 
 const std::string kExposure = "EXPOSURE";
 const std::string kTemperature = "TEMPERAT";
+
+// The file is rewritten as 16-bit unsigned whole numbers; any other value would change.
+bool keepsItsPixelsInSixteenBits(const engine::Image &image) {
+    return std::all_of(image.pixels.begin(), image.pixels.end(),
+                       [](float value) { return value >= 0.0f && value <= 65535.0f && std::nearbyint(value) == value; });
+}
+
+QString leftUnchanged(const QString &path, const QString &reason) {
+    return QStringLiteral("Cannot convert the CCDSoft keywords of ") + path + QLatin1Char(':') + kCrLf + reason + kCrLf +
+           kCrLf + QStringLiteral("This file is left unchanged; the command goes on with the next selected file.");
+}
 
 } // namespace
 
@@ -57,16 +70,19 @@ void convertCcdSoftFiles(Program &program) {
             const engine::FitsValue temperature = document->GetFITSKey(kTemperature);
             if (engine::isEmpty(exposure))
                 continue;
+            if (!keepsItsPixelsInSixteenBits(document->imageArray())) {
+                program.dialogs.inform(leftUnchanged(
+                    path, QStringLiteral("Its pixel values are not all whole numbers from 0 to 65535, so rewriting it "
+                                         "as a 16-bit file would change them.")));
+                continue;
+            }
             document->SetFITSKey("EXPTIME", exposure);
             document->SetFITSKey("CCD-TEMP", temperature);
             document->SaveFile(file, 3, false, 1);
         } catch (...) {
             const ReportedError error = currentError();
-            program.dialogs.inform(QStringLiteral("Cannot convert the CCDSoft keywords of ") + path +
-                                   QLatin1Char(':') + kCrLf + QStringLiteral("Error #") +
-                                   QString::number(error.number) + QStringLiteral(": ") + error.description +
-                                   QLatin1Char('.') + kCrLf + kCrLf +
-                                   QStringLiteral("This file is left unchanged; the command goes on with the next selected file."));
+            program.dialogs.inform(leftUnchanged(path, QStringLiteral("Error #") + QString::number(error.number) +
+                                                           QStringLiteral(": ") + error.description + QLatin1Char('.')));
         }
     }
 }

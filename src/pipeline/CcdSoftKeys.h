@@ -11,5 +11,6 @@ void convertCcdSoftKeys(Program &program, engine::Document &document);
 /// The Tools command "Convert CCDSoft FITS headers": converts every selected input file that
 /// has "EXPOSURE" and rewrites it in place through the engine's safe save. A file that
 /// cannot be opened, read or saved is reported by name and the next file is converted;
-/// files without "EXPOSURE" are not rewritten.
+/// files without "EXPOSURE" are not rewritten, nor files whose pixels a 16-bit rewrite
+/// would change (values that are not whole numbers from 0 to 65535), which are reported.
 void convertCcdSoftFiles(Program &program);

@@ -99,11 +99,15 @@ TEST(CcdSoftKeys, ToolsCommandRewritesSelectedCcdSoftFilesOnly) {
     write("b.fit", {{"TEMPERAT", "-10"}});                      // a camera file of another program
     write("d.fit", {{"EXPOSURE", "60"}});
     write("e.fit", {{"EXPOSURE", "30"}, {"TEMPERAT", "-5"}}); // not selected
+    // Processed data a 16-bit rewrite would round and clip.
+    testfits::writeFits((folder + QStringLiteral("f.fit")).toStdString(),
+                        testfits::makeImage(8, 6, [](int x, int) { return x - 2.25; }), -32, {{"EXPOSURE", "90"}});
     QFile broken(folder + QStringLiteral("c.fit"));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("SIMPLE  = T but nothing after it");
     broken.close();
-    const QStringList untouched = {QStringLiteral("b.fit"), QStringLiteral("c.fit"), QStringLiteral("e.fit")};
+    const QStringList untouched = {QStringLiteral("b.fit"), QStringLiteral("c.fit"), QStringLiteral("e.fit"),
+                                   QStringLiteral("f.fit")};
     std::map<QString, QByteArray> before;
     for (const QString &name : untouched)
         before[name] = contentsOf(folder + name);
@@ -118,10 +122,13 @@ TEST(CcdSoftKeys, ToolsCommandRewritesSelectedCcdSoftFilesOnly) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(contentsOf(folder + name), before[name]);
     }
-    ASSERT_EQ(test.dialogs.messages.size(), 1u);
-    EXPECT_TRUE(test.dialogs.lastMessage().startsWith(
+    ASSERT_EQ(test.dialogs.messages.size(), 2u);
+    EXPECT_TRUE(test.dialogs.messageTexts()[0].startsWith(
         QStringLiteral("Cannot convert the CCDSoft keywords of ") + files.filePath(2) + QStringLiteral(":\r\nError #")))
-        << test.dialogs.lastMessage().toStdString();
+        << test.dialogs.messageTexts()[0].toStdString();
+    EXPECT_TRUE(test.dialogs.messageTexts()[1].startsWith(
+        QStringLiteral("Cannot convert the CCDSoft keywords of ") + files.filePath(5) + QStringLiteral(":\r\nIts pixel values")))
+        << test.dialogs.messageTexts()[1].toStdString();
 
     struct Converted { const char *name; double exptime; const char *ccdTemp; };
     for (const auto &c : {Converted{"a.fit", 120.0, "-10"}, Converted{"d.fit", 60.0, ""}}) {
@@ -139,7 +146,7 @@ TEST(CcdSoftKeys, ToolsCommandRewritesSelectedCcdSoftFilesOnly) {
                   std::vector<double>(pixels.pixels.begin(), pixels.pixels.end()));
         EXPECT_EQ(testfits::readKeywordWithCfitsio(path, "EXPOSURE").empty(), false);
     }
-    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).size() == 5) << "no temporary file may stay behind";
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 6) << "no temporary file may stay behind";
 }
 
 } // namespace
