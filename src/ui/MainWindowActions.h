@@ -1,0 +1,28 @@
+#pragma once
+
+class Program;
+
+/// Connects the main window's own actions: the folder choosers and their Shift rule, the
+/// input file actions, the output prefix, the option windows and the stage switches.
+/// (All, None and Exit are the window's own; the groups and the batch run connect theirs.)
+void connectMainWindow(Program &program);
+
+/// The three folder choosers. Each reads and clears startInInputFolder before its dialog
+/// opens; a cancel changes nothing.
+void chooseInputFolder(Program &program);
+void chooseOutputFolder(Program &program);
+void chooseCombineFolder(Program &program);
+
+/// How the header display was asked for: its empty-list message differs.
+enum class HeaderRequest { InfoButton, DoubleClick };
+
+/// Info and double-click in the input list: the current file's header in the viewer,
+/// captioned with the file's name.
+void showInputFileHeader(Program &program, HeaderRequest request);
+/// Open: the current input file in a new document, shown in the image viewer.
+void openInputFile(Program &program);
+/// Del: the current input file deleted after confirmation.
+void deleteInputFile(Program &program);
+
+/// outputPrefix from the prefix text: two or more characters and "_", else nothing.
+void applyOutputPrefixRule(Program &program);
