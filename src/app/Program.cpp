@@ -1,12 +1,15 @@
 #include "app/Program.h"
 
+#include "groups/GroupEditorActions.h"
 #include "groups/GroupEditorWindow.h"
+#include "groups/GroupManagement.h"
 #include "pipeline/BatchRun.h"
 #include "processing/AlignCombineWindow.h"
 #include "processing/BloomRemovalWindow.h"
 #include "processing/ProcessingWindow.h"
 #include "ui/FitsHeaderWindow.h"
 #include "ui/MainWindow.h"
+#include "ui/MainWindowActions.h"
 #include "ui/StatusMessageWindow.h"
 
 Program::Program(Dialogs &dialogs_, engine::ObjectRegistry &engine_, SettingsStore &settings_, ProgramFolders folders_)
@@ -20,6 +23,9 @@ Program::Program(Dialogs &dialogs_, engine::ObjectRegistry &engine_, SettingsSto
       frmMsg(std::make_unique<StatusMessageWindow>(frmControl.get())) {
     // Each subsystem connects its controls to its procedures here.
     connectBatchRun(*this);
+    connectMainWindow(*this);
+    connectGroupEditor(*this);
+    connectGroupManagement(*this);
 }
 
 Program::~Program() = default;
