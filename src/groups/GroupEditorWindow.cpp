@@ -62,6 +62,10 @@ GroupEditorWindow::GroupEditorWindow(QWidget *parent)
     setObjectName(QStringLiteral("frmDetails"));
     setWindowTitle(QStringLiteral("Calibration Group Details"));
     setModal(true);
+    // The places below leave room for captions at the design's 8 point size.
+    QFont designFont = font();
+    designFont.setPointSizeF(8);
+    setFont(designFont);
 
     createHeadings();
     createNameFields();
@@ -100,7 +104,7 @@ void GroupEditorWindow::createNameFields() {
     Combo1->setCurrentIndex(0);
     Combo1->setToolTip(QStringLiteral("Camera bin mode."));
     twips::place(*Combo1, 6000, 780, 975, 315);
-    Label4 = label(*this, "Label4", QStringLiteral("Exposure length:"), 7320, 780, 1335, Qt::AlignRight);
+    Label4 = label(*this, "Label4", QStringLiteral("Exposure length:"), 7320, 780, 1395, Qt::AlignRight);
     Text2 = textBox(*this, "Text2", {}, QStringLiteral("Length of exposure in seconds or minutes; plain text."), 8760,
                     780, 975);
 }
@@ -131,6 +135,9 @@ void GroupEditorWindow::createOptionsAndButtons() {
                                                  "calibration with MaxIm DL."));
     Label7->setAlignment(Qt::AlignCenter);
     Label7->setWordWrap(true);
+    QFont noteFont = font();
+    noteFont.setPointSizeF(7.5); // four lines must fit its box
+    Label7->setFont(noteFont);
     Label7->setToolTip(QStringLiteral("Like it says: use bias frames! MaxIm DL's math depends on the existence of "
                                       "bias frames."));
     twips::place(*Label7, 5520, 1440, 2535, 675);
@@ -188,6 +195,7 @@ void GroupEditorWindow::createFrameLists() {
     for (const Kind &kind : kinds) {
         kind.create = checkBox(*this, kind.createName, QString::fromLatin1(kind.createCaption), kListLeft,
                                kind.top - 240, 2655);
+        kind.create->resize(kind.create->width(), twips::toPixels(225)); // ends just above its list
         kind.list = namedControl<QListWidget>(this, kind.listName);
         kind.list->setSelectionMode(QAbstractItemView::MultiSelection); // a click toggles an entry
         kind.list->viewport()->installEventFilter(this);

@@ -40,16 +40,40 @@ QImage toGrey(const engine::Image &image, double low, double high) {
     QImage grey(image.width, image.height, QImage::Format_Grayscale8);
     const float offset = static_cast<float>(low);
     const float scale = high > low ? static_cast<float>(255.0 / (high - low)) : 0.0f;
+#pragma omp parallel for schedule(static)
     for (int y = 0; y < image.height; ++y) {
         const float *in = image.row(y);
         uchar *out = grey.scanLine(y);
         for (int x = 0; x < image.width; ++x) {
-            const float level = (in[x] - offset) * scale;
-            // NaN fails both comparisons and lands on black.
-            out[x] = level >= 255.0f ? 255 : level > 0.0f ? static_cast<uchar>(level + 0.5f) : 0;
+            // std::max(0, NaN) is 0: undefined pixels show black.
+            const float level = std::min(255.0f, std::max(0.0f, (in[x] - offset) * scale));
+            out[x] = static_cast<uchar>(level + 0.5f);
         }
     }
     return grey;
+}
+
+QImage shrink(const QImage &grey, int factor) {
+    const int width = (grey.width() + factor - 1) / factor, height = (grey.height() + factor - 1) / factor;
+    QImage small(width, height, QImage::Format_Grayscale8);
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < height; ++y) {
+        const int rowEnd = std::min(grey.height(), (y + 1) * factor);
+        std::vector<unsigned> sums(static_cast<std::size_t>(width), 0);
+        for (int row = y * factor; row < rowEnd; ++row) {
+            const uchar *in = grey.constScanLine(row);
+            for (int x = 0; x < grey.width(); ++x)
+                sums[static_cast<std::size_t>(x / factor)] += in[x];
+        }
+        uchar *out = small.scanLine(y);
+        const int rows = rowEnd - y * factor;
+        for (int x = 0; x < width; ++x) {
+            const int columns = std::min(grey.width(), (x + 1) * factor) - x * factor;
+            const unsigned count = static_cast<unsigned>(rows * columns);
+            out[x] = static_cast<uchar>((sums[static_cast<std::size_t>(x)] + count / 2) / count);
+        }
+    }
+    return small;
 }
 
 } // namespace displaystretch

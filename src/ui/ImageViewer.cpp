@@ -30,7 +30,13 @@ public:
         const QImage &grey = viewer_.grey_;
         const QSize shown(std::max(1, static_cast<int>(std::lround(grey.width() * viewer_.zoom_))),
                           std::max(1, static_cast<int>(std::lround(grey.height() * viewer_.zoom_))));
-        reduced_ = viewer_.zoom_ < 1.0 ? grey.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : QImage();
+        reduced_ = QImage();
+        if (viewer_.zoom_ < 1.0) {
+            // Block means first (fast on a large frame), then a smooth scale of the small rest.
+            const int factor = static_cast<int>(1.0 / viewer_.zoom_);
+            const QImage blocks = factor > 1 ? displaystretch::shrink(grey, factor) : grey;
+            reduced_ = blocks.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
         resize(shown);
         update();
     }

@@ -59,6 +59,21 @@ TEST(DisplayStretch, MapsTheLimitsToBlackAndWhiteLinearly) {
     }
 }
 
+TEST(DisplayStretch, ShrinkAveragesBlocksIncludingTheSmallerEdgeBlocks) {
+    QImage grey(5, 3, QImage::Format_Grayscale8);
+    const uchar rows[3][5] = {{0, 10, 20, 30, 200}, {40, 50, 60, 70, 100}, {255, 255, 1, 3, 7}};
+    for (int y = 0; y < 3; ++y)
+        std::copy(rows[y], rows[y] + 5, grey.scanLine(y));
+    const QImage small = displaystretch::shrink(grey, 2);
+    ASSERT_EQ(small.size(), QSize(3, 2));
+    const int expected[2][3] = {{25, 45, 150}, {255, 2, 7}}; // (0+10+40+50)/4, ..., (200+100)/2
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            EXPECT_EQ(small.constScanLine(y)[x], expected[y][x]);
+        }
+}
+
 TEST(DisplayStretch, AutomaticLimitsIgnoreTheExtremesAndNeverCollapse) {
     engine::Image image = ramp(100, 100); // 0 .. 9999
     image.at(5, 5) = 1e9f;                // one hot pixel
