@@ -83,9 +83,7 @@ void GroupEditorWindow::createHeadings() {
     Label6->setFont(controlstyle::boldFont(12));
     Label5 = label(*this, "Label5", QStringLiteral("Add/Edit Calibration Groups"), 4320, 120, 4215, Qt::AlignHCenter);
     Label5->setFont(controlstyle::boldFont(12));
-    Line1 = namedControl<QFrame>(this, "Line1");
-    Line1->setFrameShape(QFrame::HLine);
-    Line1->setFrameShadow(QFrame::Sunken);
+    Line1 = namedRule(this, "Line1");
     twips::place(*Line1, 120, 465, 9600, 30);
 }
 
@@ -220,9 +218,7 @@ void GroupEditorWindow::createStatusNotice() {
     lblTitle->setAlignment(Qt::AlignCenter);
     lblTitle->setWordWrap(true);
     twips::place(*lblTitle, 240, 360, 6675, 675);
-    Line2 = namedControl<QFrame>(frmStatus, "Line2");
-    Line2->setFrameShape(QFrame::HLine);
-    Line2->setFrameShadow(QFrame::Sunken);
+    Line2 = namedRule(frmStatus, "Line2");
     twips::place(*Line2, 120, 1305, 7980, 30);
     lblMsg = namedControl<QLabel>(frmStatus, "lblMsg");
     lblMsg->setAlignment(Qt::AlignLeft | Qt::AlignTop);

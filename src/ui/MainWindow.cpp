@@ -102,9 +102,7 @@ void MainWindow::createTitle(QWidget &central) {
     Label5->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     twips::place(*Label5, kRightColumn, 300, 4250, 375);
 
-    Line1 = namedControl<QFrame>(&central, "Line1");
-    Line1->setFrameShape(QFrame::HLine);
-    Line1->setFrameShadow(QFrame::Sunken);
+    Line1 = namedRule(&central, "Line1");
     twips::place(*Line1, 120, 705, 8940, 30);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFrame>
 #include <QString>
 #include <QWidget>
 
@@ -13,4 +14,12 @@ Control *namedControl(QWidget *parent, const QString &name, Args &&...args) {
     auto *control = new Control(std::forward<Args>(args)..., parent);
     control->setObjectName(name);
     return control;
+}
+
+/// A named horizontal rule, the line under a window's headings.
+inline QFrame *namedRule(QWidget *parent, const QString &name) {
+    auto *rule = namedControl<QFrame>(parent, name);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    return rule;
 }

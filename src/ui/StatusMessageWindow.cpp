@@ -30,9 +30,7 @@ StatusMessageWindow::StatusMessageWindow(QWidget *parent)
     lblTitle->setWordWrap(true);
     twips::place(*lblTitle, 1320, 240, 3975, 735);
 
-    Line1 = namedControl<QFrame>(this, "Line1");
-    Line1->setFrameShape(QFrame::HLine);
-    Line1->setFrameShadow(QFrame::Sunken);
+    Line1 = namedRule(this, "Line1");
     twips::place(*Line1, 1320, 1080, 3975, 30);
 
     txtMsg = namedControl<QPlainTextEdit>(this, "txtMsg");
