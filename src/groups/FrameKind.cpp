@@ -4,12 +4,8 @@
 #include "groups/GroupEditorWindow.h"
 
 QString kindText(FrameKind kind) {
-    switch (kind) {
-    case FrameKind::Bias: return QStringLiteral("bias");
-    case FrameKind::Dark: return QStringLiteral("dark");
-    case FrameKind::Flat: return QStringLiteral("flat");
-    }
-    return {};
+    static const QString bias = QStringLiteral("bias"), dark = QStringLiteral("dark"), flat = QStringLiteral("flat");
+    return byKind(kind, bias, dark, flat);
 }
 
 QString kindLabel(FrameKind kind) {
@@ -21,37 +17,17 @@ QString masterSuffix(FrameKind kind) {
 }
 
 QListWidget &frameList(const GroupEditorWindow &editor, FrameKind kind) {
-    switch (kind) {
-    case FrameKind::Bias: return *editor.List1;
-    case FrameKind::Dark: return *editor.List2;
-    case FrameKind::Flat: break;
-    }
-    return *editor.List3;
+    return *byKind(kind, editor.List1, editor.List2, editor.List3);
 }
 
 QCheckBox &createMasterBox(const GroupEditorWindow &editor, FrameKind kind) {
-    switch (kind) {
-    case FrameKind::Bias: return *editor.chkCreateBias;
-    case FrameKind::Dark: return *editor.chkCreateDark;
-    case FrameKind::Flat: break;
-    }
-    return *editor.chkCreateFlat;
+    return *byKind(kind, editor.chkCreateBias, editor.chkCreateDark, editor.chkCreateFlat);
 }
 
 QString &lastFolder(ProgramState &state, FrameKind kind) {
-    switch (kind) {
-    case FrameKind::Bias: return state.bias_path;
-    case FrameKind::Dark: return state.dark_path;
-    case FrameKind::Flat: break;
-    }
-    return state.flat_path;
+    return byKind(kind, state.bias_path, state.dark_path, state.flat_path);
 }
 
 bool &needMaster(ProgramState &state, FrameKind kind) {
-    switch (kind) {
-    case FrameKind::Bias: return state.needMasterBias;
-    case FrameKind::Dark: return state.needMasterDark;
-    case FrameKind::Flat: break;
-    }
-    return state.needMasterFlat;
+    return byKind(kind, state.needMasterBias, state.needMasterDark, state.needMasterFlat);
 }

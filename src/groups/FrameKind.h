@@ -15,6 +15,12 @@ enum class FrameKind { Bias, Dark, Flat };
 /// The kinds in the order every procedure visits them.
 inline constexpr std::array<FrameKind, 3> kFrameKinds{FrameKind::Bias, FrameKind::Dark, FrameKind::Flat};
 
+/// The one of three things that belongs to the kind.
+template <class T>
+T &byKind(FrameKind kind, T &bias, T &dark, T &flat) {
+    return kind == FrameKind::Bias ? bias : kind == FrameKind::Dark ? dark : flat;
+}
+
 /// "bias", "dark" or "flat": the group file's section word.
 QString kindText(FrameKind kind);
 /// "BIAS", "DARK" or "FLAT": the kind label of master messages and file names.

@@ -75,7 +75,7 @@ std::optional<QString> firstUnwritableText(const GroupEditorWindow &editor, cons
 void removeMasters(const Program &program, const QString &group) {
     for (FrameKind kind : kFrameKinds) {
         const QString path = masterPath(program, group, kind);
-        if (QFileInfo::exists(path))
+        if (QFileInfo(path).isFile())
             QFile::remove(path);
     }
 }
@@ -108,7 +108,6 @@ void applyScaleLine(Program &program, const QString &scale) {
 void selectBinMode(QComboBox &combo, const QString &binMode) {
     const int entry = combo.findText(binMode, Qt::MatchExactly | Qt::MatchCaseSensitive);
     combo.setCurrentIndex(entry >= 0 ? entry : combo.count() - 1);
-    combo.setEditText(combo.currentText());
 }
 
 // The group line without "[group: " and its last character: root_temperature_bin_exposure.

@@ -30,36 +30,27 @@ const QString kBlankLine = kCrLf + kCrLf;
 const QString kFramesMayDiffer = QStringLiteral("Calibration frames may be of different sizes, have a bad header, etc.");
 
 bool addToCalibrationSet(engine::Application &app, FrameKind kind, const QString &path) {
-    switch (kind) {
-    case FrameKind::Bias: return app.CalAddBias(enginePath(path));
-    case FrameKind::Dark: return app.CalAddDark(enginePath(path));
-    case FrameKind::Flat: break;
-    }
-    return app.CalAddFlat(enginePath(path));
+    using AddFrame = bool (engine::Application::*)(const std::string &);
+    AddFrame bias = &engine::Application::CalAddBias, dark = &engine::Application::CalAddDark,
+             flat = &engine::Application::CalAddFlat;
+    return (app.*byKind(kind, bias, dark, flat))(enginePath(path));
 }
 
 std::shared_ptr<engine::Document> combineMaster(engine::Application &app, FrameKind kind) {
-    switch (kind) {
-    case FrameKind::Bias: return app.CalMasterBias();
-    case FrameKind::Dark: return app.CalMasterDark();
-    case FrameKind::Flat: break;
-    }
-    return app.CalMasterFlat();
+    using CombineMaster = std::shared_ptr<engine::Document> (engine::Application::*)();
+    CombineMaster bias = &engine::Application::CalMasterBias, dark = &engine::Application::CalMasterDark,
+                  flat = &engine::Application::CalMasterFlat;
+    return (app.*byKind(kind, bias, dark, flat))();
 }
 
 std::shared_ptr<engine::Document> &masterDocument(ProgramState &state, FrameKind kind) {
-    switch (kind) {
-    case FrameKind::Bias: return state.masterBiasDoc;
-    case FrameKind::Dark: return state.masterDarkDoc;
-    case FrameKind::Flat: break;
-    }
-    return state.masterFlatDoc;
+    return byKind(kind, state.masterBiasDoc, state.masterDarkDoc, state.masterFlatDoc);
 }
 
 QString refusedFrameMessage(FrameKind kind, const QString &path) {
-    static const QString kFirstPiece[] = {QStringLiteral("The Bias frame ["), QStringLiteral("The Dark frame ["),
-                                          QStringLiteral("The Flat-field frame [")};
-    return kFirstPiece[int(kind)] + path + QStringLiteral("] could not be loaded.");
+    static const QString bias = QStringLiteral("The Bias frame ["), dark = QStringLiteral("The Dark frame ["),
+                         flat = QStringLiteral("The Flat-field frame [");
+    return byKind(kind, bias, dark, flat) + path + QStringLiteral("] could not be loaded.");
 }
 
 QString statusAnnouncement(FrameKind kind, int frameCount) {
@@ -74,18 +65,15 @@ struct Stamp {
 
 // Y binning takes the X binning value; the frames' own Y binning is not read.
 std::vector<Stamp> masterStamps(const ProgramState &state, FrameKind kind) {
-    const std::string imageType = kindLabel(kind).toStdString() + "    ";
-    switch (kind) {
-    case FrameKind::Bias:
-        return {{"CCD-TEMP", state.biasTemp}, {"IMAGETYP", imageType}, {"XBINNING", state.biasBin},
-                {"YBINNING", state.biasBin}};
-    case FrameKind::Dark:
-        return {{"CCD-TEMP", state.darkTemp}, {"IMAGETYP", imageType}, {"XBINNING", state.darkBin},
-                {"YBINNING", state.darkBin}};
-    case FrameKind::Flat: break;
-    }
-    return {{"CCD-TEMP", state.flatTemp}, {"IMAGETYP", imageType}, {"XBINNING", state.flatBin},
-            {"YBINNING", state.flatBin}, {"FILTER", state.flatFilter}};
+    const engine::FitsValue &temperature = byKind(kind, state.biasTemp, state.darkTemp, state.flatTemp);
+    const engine::FitsValue &bin = byKind(kind, state.biasBin, state.darkBin, state.flatBin);
+    std::vector<Stamp> stamps{{"CCD-TEMP", temperature},
+                              {"IMAGETYP", kindLabel(kind).toStdString() + "    "},
+                              {"XBINNING", bin},
+                              {"YBINNING", bin}};
+    if (kind == FrameKind::Flat)
+        stamps.push_back({"FILTER", state.flatFilter});
+    return stamps;
 }
 
 // A failed step of a master build is reported and the next step is still attempted.
@@ -135,7 +123,7 @@ bool buildMaster(Program &program, FrameKind kind, QString &kindLabelText) {
     ProgramState &state = program.state;
     const QListWidget &list = frameList(*program.frmDetails, kind);
     const QString path = masterPath(program, state.activeGroup, kind);
-    if (QFileInfo::exists(path))
+    if (QFileInfo(path).isFile())
         QFile::remove(path);
     kindLabelText = kindLabel(kind);
 
@@ -182,7 +170,7 @@ void setCalibration(Program &program) {
     engine::Application &app = *state.maximApp;
     for (FrameKind kind : kFrameKinds) {
         const QString master = masterPath(program, state.activeGroup, kind);
-        if (QFileInfo::exists(master)) {
+        if (QFileInfo(master).isFile()) {
             // The master stands for every raw frame of its kind.
             addToCalibrationSet(app, kind, master);
             needMaster(state, kind) = false;
