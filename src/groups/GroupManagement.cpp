@@ -39,7 +39,7 @@ std::optional<int> selectedRow(const FileListBox &groups) {
 
 // Files that are not there are skipped without a word; a refused deletion is reported.
 bool removeIfPresent(Program &program, const QString &path) {
-    return !QFileInfo::exists(path) || removeFileOrReport(program, path);
+    return !QFileInfo(path).isFile() || removeFileOrReport(program, path);
 }
 
 } // namespace
@@ -71,7 +71,7 @@ void selectGroup(Program &program) {
 
 QString mastersStatusText(const Program &program, const QString &group) {
     const auto piece = [&](FrameKind kind, const QString &created, const QString &missing) {
-        return QFileInfo::exists(masterPath(program, group, kind)) ? created : missing;
+        return QFileInfo(masterPath(program, group, kind)).isFile() ? created : missing;
     };
     return piece(FrameKind::Bias, QStringLiteral("Masters: Bias - created; "), QStringLiteral("Masters: Bias - no; ")) +
            piece(FrameKind::Dark, QStringLiteral("Dark - created; "), QStringLiteral("Dark - no; ")) +

@@ -33,7 +33,7 @@ std::optional<int> entryOrRefusal(Program &program, const QString &emptyListMess
 }
 
 void removeFile(Program &program, const QString &path) {
-    if (QFileInfo::exists(path))
+    if (QFileInfo(path).isFile())
         removeFileOrReport(program, path);
     else
         program.dialogs.inform(QStringLiteral("Cannot locate file to delete: ") + path);
