@@ -101,8 +101,9 @@ void setChoice(QObject &control, bool selected, const SettingRow &row) {
     } else if (auto *menuTick = qobject_cast<QAction *>(&control)) {
         menuTick->setChecked(selected);
     } else if (auto *button = qobject_cast<QAbstractButton *>(&control)) {
+        // A stored press runs the button's action even while its group is disabled.
         if (selected)
-            button->click();
+            emit button->clicked();
     } else {
         tableError(row, "no choice control");
     }
@@ -298,6 +299,7 @@ void saveGroup(Program &program, SaveGroup group) {
         if (row.group == group)
             program.settings.saveSetting(kApplication, QLatin1String(row.section), QLatin1String(row.key),
                                          currentText(program, row));
+    program.settings.flush();
 }
 
 } // namespace settings

@@ -7,19 +7,25 @@
 
 SettingsStore::SettingsStore(QString folder) : folder_(std::move(folder)) {}
 
+SettingsStore::~SettingsStore() {
+    flush();
+}
+
 QString SettingsStore::userFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/morvane");
 }
 
-QString SettingsStore::filePath(const QString &application) const {
-    return QDir(folder_).filePath(application + QStringLiteral(".ini"));
+QSettings &SettingsStore::file(const QString &application) const {
+    std::unique_ptr<QSettings> &settings = files_[application];
+    if (!settings)
+        settings = std::make_unique<QSettings>(QDir(folder_).filePath(application + QStringLiteral(".ini")),
+                                               QSettings::IniFormat);
+    return *settings;
 }
 
 QString SettingsStore::getSetting(const QString &application, const QString &section, const QString &key,
                                   const QString &defaultValue) const {
-    QSettings settings(filePath(application), QSettings::IniFormat);
-    settings.beginGroup(section);
-    const QVariant value = settings.value(key);
+    const QVariant value = file(application).value(section + QLatin1Char('/') + key);
     if (!value.isValid())
         return defaultValue;
     // An unquoted value with commas, as a hand-edited file may hold, reads as a list.
@@ -30,19 +36,18 @@ QString SettingsStore::getSetting(const QString &application, const QString &sec
 
 void SettingsStore::saveSetting(const QString &application, const QString &section, const QString &key,
                                 const QString &value) {
-    QDir().mkpath(folder_);
-    QSettings settings(filePath(application), QSettings::IniFormat);
-    settings.beginGroup(section);
-    settings.setValue(key, value);
-    settings.endGroup();
-    settings.sync();
+    file(application).setValue(section + QLatin1Char('/') + key, value);
 }
 
 bool SettingsStore::deleteSettingsSection(const QString &application, const QString &section) {
-    QSettings settings(filePath(application), QSettings::IniFormat);
+    QSettings &settings = file(application);
     if (!settings.childGroups().contains(section))
         return false;
     settings.remove(section);
-    settings.sync();
     return true;
+}
+
+void SettingsStore::flush() {
+    for (auto &[application, settings] : files_)
+        settings->sync();
 }

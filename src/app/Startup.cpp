@@ -160,6 +160,9 @@ void shutdownProgram(Program &program) {
     saveSettingsOnExit(program);
     QWidget *const windows[] = {program.frmDetails.get(), program.frmFITS.get(), program.frmProcess.get(),
                                 program.frmBloomRemoval.get(), program.frmMsg.get(), program.frmAlignCombine.get()};
+    // A window open at this moment may refuse the close (Done is its only way out); it
+    // goes anyway, since the program is ending.
     for (QWidget *window : windows)
-        window->close();
+        if (!window->close())
+            window->hide();
 }
