@@ -1,0 +1,154 @@
+#include "TestProgram.h"
+#include "app/Startup.h"
+#include "processing/AlignCombineWindow.h"
+#include "processing/BloomRemovalWindow.h"
+#include "processing/OptionsSummary.h"
+#include "processing/ProcessingWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/OptionButtons.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Every option at its first-start value: the defaults loaded from an empty store.
+struct FirstStartProgram {
+    FirstStartProgram() {
+        t.prepareWithoutStartup();
+        setGlobalVariables(program);
+    }
+    TestProgram t;
+    Program &program = *t.program;
+    MainWindow &main = *program.frmControl;
+    ProcessingWindow &process = *program.frmProcess;
+    BloomRemovalWindow &bloom = *program.frmBloomRemoval;
+    AlignCombineWindow &alignCombine = *program.frmAlignCombine;
+};
+
+QString lines(std::initializer_list<const char *> texts) {
+    QString text;
+    for (const char *line : texts)
+        text += QString::fromLatin1(line) + QStringLiteral("\r\n");
+    return text;
+}
+
+TEST(OptionsSummary, ListsWhatTheNextRunDoes) {
+    struct Case {
+        const char *name;
+        std::function<void(FirstStartProgram &)> set;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"first start", [](FirstStartProgram &) {},
+         lines({"---> No align and combine", "No processing options active/set."})},
+        {"nine lines",
+         [](FirstStartProgram &p) {
+             setOption(*p.process.optBG_Flatten, true);
+             p.process.chkMisc_Flip->setChecked(true);
+             p.process.chkMisc_Resize->setChecked(true);
+             setOption(*p.process.optMisc_Double, true);
+             p.process.Combo1->setCurrentText(QStringLiteral("Map2"));
+             setOption(*p.process.optSharp_DDP, true);
+             p.process.chkRemoveBlooming->setChecked(true);
+             setOption(*p.bloom.optStarizona, true);
+             p.bloom.chkEnable1->setChecked(true);
+             p.bloom.chkEnable3->setChecked(true);
+             p.alignCombine.chkAlignCombine->setChecked(true);
+             setOption(*p.alignCombine.optComb_Match, true);
+             setOption(*p.alignCombine.Option3, true);
+             p.main.options_disabled_cal->setChecked(true);
+         },
+         lines({"---> Calibration disabled", "Flatten Background", "Flip top to bottom", "Resize using double size",
+                "Apply map Map2", "DDP", "Remove Blooming pass 1 3", "Alignment method: star match",
+                "Combine method: Median normalized"})},
+        {"resize by numbers, as typed",
+         [](FirstStartProgram &p) {
+             p.process.chkMisc_Resize->setChecked(true);
+             setOption(*p.process.optMisc_Resize, true);
+             p.process.txtMisc_Width->setText(QStringLiteral("800"));
+             p.process.txtMisc_Height->setText(QStringLiteral(" 600"));
+         },
+         lines({"---> No align and combine", "Resize to 800 x  600"})},
+        {"starizona without passes",
+         [](FirstStartProgram &p) {
+             p.process.chkRemoveBlooming->setChecked(true);
+             setOption(*p.bloom.optStarizona, true);
+         },
+         lines({"---> No align and combine", "Remove Blooming"})},
+        {"quillon",
+         [](FirstStartProgram &p) {
+             p.process.chkRemoveBlooming->setChecked(true);
+             setOption(*p.bloom.optBuiltIn, true);
+             p.bloom.txtBloomIterations->setText(QStringLiteral("2"));
+         },
+         lines({"---> No align and combine", "Quillon Blooming removal, 2 iteration(s)."})},
+        {"after combine without processing",
+         [](FirstStartProgram &p) { p.main.options_processing_after_combine->setChecked(true); },
+         lines({"---> No align and combine", "No processing options active/set.",
+                "---> Processing options applied after combine"})},
+        {"every stage off, processing still listed",
+         [](FirstStartProgram &p) {
+             p.main.options_disable_processing->setChecked(true);
+             p.main.options_disabled_cal->setChecked(true);
+             p.main.option_disable_combine->setChecked(true);
+             p.alignCombine.chkAlignImages->setChecked(true);
+             p.process.chkKernel_Hot->setChecked(true);
+             p.process.chkKernel_Dead->setChecked(true);
+         },
+         lines({"---> Processing options disabled", "---> Calibration disabled", "---> No align and combine",
+                "Remove Dead Pixels", "Remove Hot Pixels"})},
+        {"input combine with auto correlation and sum",
+         [](FirstStartProgram &p) {
+             p.alignCombine.chkAlignImages->setChecked(true);
+             setOption(*p.alignCombine.optComb_Auto, true);
+             setOption(*p.alignCombine.Option1, true);
+             setOption(*p.process.optBG_Gradient, true);
+             p.process.chkMisc_Mirror->setChecked(true);
+             setOption(*p.process.optSharp_FFT, true);
+         },
+         lines({"Remove Gradient", "Mirror (left to right)", "FFT Filter", "Alignment method: auto corr.",
+                "Combine method: Sum"})},
+        {"align disabled by its switch",
+         [](FirstStartProgram &p) {
+             p.alignCombine.chkAlignCombine->setChecked(true);
+             p.main.options_disabled_ac->setChecked(true);
+             setOption(*p.process.optSharp_Mask, true);
+         },
+         lines({"---> No align and combine", "Unsharp Mask"})},
+        {"no align, average",
+         [](FirstStartProgram &p) {
+             p.alignCombine.chkAlignCombine->setChecked(true);
+             setOption(*p.alignCombine.optComb_None, true);
+             setOption(*p.process.optSharp_Kernel, true);
+         },
+         lines({"Kernel Filter", "Alignment method: none", "Combine method: Average"})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FirstStartProgram p;
+        c.set(p);
+        EXPECT_EQ(optionsSummary(p.program), c.expected);
+
+        listOptions(p.program);
+        EXPECT_EQ(p.main.txtListOptions->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n")), c.expected);
+    }
+}
+
+TEST(OptionsSummary, GreyWhileProcessingIsDisabled) {
+    FirstStartProgram p;
+    showSummaryGreyed(p.program, true);
+    EXPECT_EQ(p.main.txtListOptions->palette().color(QPalette::Text), QColor(100, 100, 100));
+    showSummaryGreyed(p.program, false);
+    EXPECT_EQ(p.main.txtListOptions->palette().color(QPalette::Text), QColor(Qt::black));
+}
+
+} // namespace
