@@ -21,18 +21,27 @@ QString line(const QString &text) {
     return text + kCrLf;
 }
 
+struct StepLine {
+    const QAbstractButton *option;
+    const char *text;
+};
+
+// The line of each selected or ticked option, in the order given.
+QString linesOfChosen(std::initializer_list<StepLine> steps) {
+    QString text;
+    for (const StepLine &step : steps)
+        if (step.option->isChecked())
+            text += line(QString::fromLatin1(step.text));
+    return text;
+}
+
 QString processingLines(const Program &program) {
     const ProcessingWindow &process = *program.frmProcess;
     const BloomRemovalWindow &bloom = *program.frmBloomRemoval;
-    QString text;
-    if (process.optBG_Gradient->isChecked())
-        text += line(QStringLiteral("Remove Gradient"));
-    if (process.optBG_Flatten->isChecked())
-        text += line(QStringLiteral("Flatten Background"));
-    if (process.chkMisc_Flip->isChecked())
-        text += line(QStringLiteral("Flip top to bottom"));
-    if (process.chkMisc_Mirror->isChecked())
-        text += line(QStringLiteral("Mirror (left to right)"));
+    QString text = linesOfChosen({{process.optBG_Gradient, "Remove Gradient"},
+                                  {process.optBG_Flatten, "Flatten Background"},
+                                  {process.chkMisc_Flip, "Flip top to bottom"},
+                                  {process.chkMisc_Mirror, "Mirror (left to right)"}});
     if (process.chkMisc_Resize->isChecked()) {
         if (process.optMisc_Double->isChecked())
             text += line(QStringLiteral("Resize using double size"));
@@ -42,18 +51,12 @@ QString processingLines(const Program &program) {
     }
     if (process.Combo1->currentText() != QLatin1String("None"))
         text += line(QStringLiteral("Apply map ") + process.Combo1->currentText());
-    if (process.chkKernel_Dead->isChecked())
-        text += line(QStringLiteral("Remove Dead Pixels"));
-    if (process.chkKernel_Hot->isChecked())
-        text += line(QStringLiteral("Remove Hot Pixels"));
-    if (process.optSharp_DDP->isChecked())
-        text += line(QStringLiteral("DDP"));
-    if (process.optSharp_Mask->isChecked())
-        text += line(QStringLiteral("Unsharp Mask"));
-    if (process.optSharp_Kernel->isChecked())
-        text += line(QStringLiteral("Kernel Filter"));
-    if (process.optSharp_FFT->isChecked())
-        text += line(QStringLiteral("FFT Filter"));
+    text += linesOfChosen({{process.chkKernel_Dead, "Remove Dead Pixels"},
+                           {process.chkKernel_Hot, "Remove Hot Pixels"},
+                           {process.optSharp_DDP, "DDP"},
+                           {process.optSharp_Mask, "Unsharp Mask"},
+                           {process.optSharp_Kernel, "Kernel Filter"},
+                           {process.optSharp_FFT, "FFT Filter"}});
     if (process.chkRemoveBlooming->isChecked() && bloom.optStarizona->isChecked()) {
         const QCheckBox *const passes[] = {bloom.chkEnable1, bloom.chkEnable2, bloom.chkEnable3, bloom.chkEnable4};
         QString passText;

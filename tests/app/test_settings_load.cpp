@@ -245,3 +245,26 @@ TEST(LoadSettings, NormalisedTextsTakeTheSystemsDecimalMark) {
 }
 
 } // namespace
+
+namespace {
+
+// The enabling rules of the combine boxes and the bloom method listen to `toggled`; the load
+// announces their state even when the stored value equals the design value, so the rules
+// run once whatever was stored.
+TEST(LoadSettings, AnnouncesTheCombineBoxAndTheSelectedBloomMethodForTheirRules) {
+    TestProgram t;
+    std::vector<std::string> announced;
+    const auto listen = [&announced](QAbstractButton *button) {
+        QObject::connect(button, &QAbstractButton::toggled, [&announced, button](bool on) {
+            announced.push_back(button->objectName().toStdString() + (on ? " on" : " off"));
+        });
+    };
+    listen(t.program->frmAlignCombine->chkAlignCombine);
+    listen(t.program->frmBloomRemoval->optBuiltIn);
+    listen(t.program->frmBloomRemoval->optStarizona);
+    t.prepareWithoutStartup();
+    loadSettings(*t.program);
+    EXPECT_EQ(announced, (std::vector<std::string>{"optBuiltIn on", "chkAlignCombine off"}));
+}
+
+} // namespace
