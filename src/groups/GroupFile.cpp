@@ -52,11 +52,13 @@ QString scaleText(const GroupEditorWindow &editor) {
            editor.txtScale_manual->text();
 }
 
-// The group file is single-byte: a character beyond Latin-1 would be written as "?" and
-// the path or name read back would be another one.
+// The group file is single-byte and line by line: a character beyond Latin-1 would be
+// written as "?", a line break would split the line, and what is read back would differ.
 std::optional<QString> firstUnwritableText(const GroupEditorWindow &editor, const QString &name) {
     const auto unwritable = [](const QString &text) {
-        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; });
+        return std::any_of(text.begin(), text.end(), [](QChar c) {
+            return c.unicode() > 0xFF || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+        });
     };
     if (unwritable(name))
         return name;

@@ -272,16 +272,21 @@ TEST_F(GroupFile, RefusesNamesThatLeaveTheHomeFolderAndChangesNothing) {
     EXPECT_EQ(groupNameProblem(*program, "M42_-20_2x2_300 (new.)"), "");
 }
 
-TEST_F(GroupFile, TextBeyondTheCodePageLeavesTheOldFileInPlace) {
+TEST_F(GroupFile, TextTheFileCannotHoldLeavesTheOldFileInPlace) {
     fillExample(editor());
     writeGroupFile(*program);
     program->state.activeGroup = "M42_-20_2x2_300";
     for (FrameKind kind : kFrameKinds)
         touch(masterPath(*program, program->state.activeGroup, kind));
-    editor().List3->addItem(QString::fromUtf8("/frames/\u043f\u043b\u043e\u0441\u043a\u0438\u0439.fit"));
-    EXPECT_THROW(writeGroupFile(*program), engine::AutomationError);
-    EXPECT_EQ(readBytes(home + "M42_-20_2x2_300.dat"), kExampleFile);
-    EXPECT_TRUE(QFileInfo::exists(masterPath(*program, "M42_-20_2x2_300", FrameKind::Flat)));
+    for (const QString &path : {QString::fromUtf8("/frames/\u043f\u043b\u043e\u0441\u043a\u0438\u0439.fit"),
+                                QString("/frames/two\nlines.fit")}) {
+        SCOPED_TRACE(path.toStdString());
+        editor().List3->clear();
+        editor().List3->addItem(path);
+        EXPECT_THROW(writeGroupFile(*program), engine::AutomationError);
+        EXPECT_EQ(readBytes(home + "M42_-20_2x2_300.dat"), kExampleFile);
+        EXPECT_TRUE(QFileInfo::exists(masterPath(*program, "M42_-20_2x2_300", FrameKind::Flat)));
+    }
 }
 
 } // namespace
