@@ -119,13 +119,13 @@ bool mastersWanted(Program &program, FrameKind kind) {
 }
 
 // Builds one master; false when a fatal error stops master creation.
-bool buildMaster(Program &program, FrameKind kind, QString &kindLabelText) {
+bool buildMaster(Program &program, FrameKind kind) {
     ProgramState &state = program.state;
     const QListWidget &list = frameList(*program.frmDetails, kind);
     const QString path = masterPath(program, state.activeGroup, kind);
     if (QFileInfo(path).isFile())
         QFile::remove(path);
-    kindLabelText = kindLabel(kind);
+    const QString kindLabelText = kindLabel(kind);
 
     if (kind == FrameKind::Bias)
         statuslog::set(program, statusAnnouncement(kind, list.count()));
@@ -199,9 +199,8 @@ void setCalibration(Program &program) {
 }
 
 void createMasters(Program &program) {
-    QString kindLabelText = QStringLiteral("[none]");
     for (FrameKind kind : kFrameKinds) {
-        if (mastersWanted(program, kind) && !buildMaster(program, kind, kindLabelText))
+        if (mastersWanted(program, kind) && !buildMaster(program, kind))
             break;
     }
     for (FrameKind kind : kFrameKinds)
