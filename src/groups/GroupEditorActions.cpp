@@ -183,11 +183,11 @@ void showFrameHeader(Program &program, const QListWidget &list) {
         showFitsHeader(program, list.item(*row)->text());
 }
 
-bool saveGroup(Program &program) {
+void saveGroup(Program &program) {
     GroupEditorWindow &editor = *program.frmDetails;
     if (const QString refusal = saveRefusal(program); !refusal.isEmpty()) {
         program.dialogs.inform(refusal);
-        return false;
+        return;
     }
     const QString name = groupName(editor);
     QString step;
@@ -209,10 +209,9 @@ bool saveGroup(Program &program) {
     } catch (...) {
         // The editor stays open and usable; a group file already written stays.
         reportCurrentError(program, step);
-        return false;
+        return;
     }
     editor.hide();
-    return true;
 }
 
 void cancelGroupEdit(Program &program) {

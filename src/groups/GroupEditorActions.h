@@ -24,8 +24,8 @@ void openPopupFrame(Program &program);
 void showFrameHeader(Program &program, const QListWidget &list);
 
 /// Save: checks the fields and lists, writes the group file, reloads it through the group
-/// list, sets up calibration (and builds the masters when asked) and hides the editor.
-/// True when the editor was saved and hidden.
-bool saveGroup(Program &program);
+/// list, sets up calibration (and builds the masters when asked) and hides the editor. A
+/// failure is reported and leaves the editor open.
+void saveGroup(Program &program);
 /// Cancel: hides the editor and reloads the selected group, discarding every edit.
 void cancelGroupEdit(Program &program);
