@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build needs, only when some are missing.
 set -e
-packages="build-essential cmake pkg-config ccache qt6-base-dev libgl1-mesa-dev libcfitsio-dev
+packages="build-essential cmake pkg-config qt6-base-dev libgl1-mesa-dev libcfitsio-dev
 libopencv-core-dev libopencv-imgproc-dev libopencv-calib3d-dev libgtest-dev xvfb xauth"
 missing=""
 for p in $packages; do
