@@ -9,6 +9,7 @@
 #include "engine/ObjectRegistry.h"
 #include "groups/GroupEditorWindow.h"
 #include "groups/GroupFile.h"
+#include "processing/AlignCombineDone.h"
 #include "processing/AlignCombineWindow.h"
 #include "processing/BloomRemovalWindow.h"
 #include "processing/OptionsSummary.h"
@@ -125,6 +126,7 @@ bool startProgram(Program &program) {
     }
     state.groupListLoading = false;
     connectProcessingDone(program);
+    connectAlignCombineDone(program);
 
     try {
         state.decimalSeparator = numbers::systemDecimalSeparator();

@@ -263,7 +263,9 @@ void BatchRunner::endStage() {
     const bool combineRequested = combine.chkAlignImages->isChecked() || combine.chkAlignCombine->isChecked();
     if (combineRequested && !stages::combiningDisabled(program_))
         statuslog::append(program_, kCrLf + QStringLiteral("Align and combine is not available yet; no images were combined."));
-    inputFiles().refresh();
+    // Outputs saved into the input folder appear in the list; the images just processed stay
+    // selected, so the next run works on them again.
+    inputFiles().refreshKeepingSelection();
     statuslog::append(program_, kCrLf + QStringLiteral("Processing completed."));
 }
 

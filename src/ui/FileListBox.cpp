@@ -25,6 +25,19 @@ void FileListBox::refresh() {
     addItems(dir.entryList(nameFilters_, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase));
 }
 
+void FileListBox::refreshKeepingSelection() {
+    QStringList selected;
+    for (const QListWidgetItem *entry : selectedItems())
+        selected.append(entry->text());
+    const QString current = currentItem() ? currentItem()->text() : QString();
+    refresh();
+    for (int i = 0; i < count(); ++i) {
+        if (item(i)->text() == current)
+            setCurrentRow(i, QItemSelectionModel::NoUpdate);
+        item(i)->setSelected(selected.contains(item(i)->text()));
+    }
+}
+
 QString FileListBox::fileName(int index) const {
     const QListWidgetItem *entry = item(index);
     return entry ? entry->text() : QString();

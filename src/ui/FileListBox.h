@@ -15,6 +15,9 @@ public:
     /// The listed folder without a trailing separator (the root stays "/").
     QString path() const;
     void refresh();
+    /// Reads the folder afresh and keeps the selection and the current entry of the files
+    /// that are still there (new files come unselected).
+    void refreshKeepingSelection();
 
     QString fileName(int index) const;
     /// Folder and file name joined with the separator.

@@ -66,6 +66,26 @@ TEST(FileListBox, RefreshReadsTheFolderAfresh) {
     EXPECT_EQ(list.count(), 0);
 }
 
+TEST(FileListBox, RefreshKeepingSelectionKeepsTheChosenFilesThatRemain) {
+    QTemporaryDir dir;
+    for (const char *name : {"a.fit", "b.fit", "c.fit"})
+        touch(dir.filePath(name));
+    FileListBox list(QStringLiteral("*.fit;*.fts"));
+    list.setPath(dir.path());
+    list.setSelected(0, true);
+    list.setSelected(2, true);
+    list.setCurrentRow(2, QItemSelectionModel::NoUpdate);
+    touch(dir.filePath("a_CAL.fit"));
+    QFile::remove(dir.filePath("a.fit"));
+
+    list.refreshKeepingSelection();
+    EXPECT_EQ(listed(list), QStringList({"a_CAL.fit", "b.fit", "c.fit"}));
+    EXPECT_FALSE(list.isSelected(0)); // a new file comes unselected
+    EXPECT_FALSE(list.isSelected(1));
+    EXPECT_TRUE(list.isSelected(2));
+    EXPECT_EQ(list.currentRow(), 2);
+}
+
 TEST(FileListBox, SelectsAllNoneAndSingleEntries) {
     QTemporaryDir dir;
     for (const char *name : {"a.fit", "b.fit", "c.fit"})

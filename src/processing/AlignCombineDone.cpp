@@ -1,0 +1,32 @@
+#include "processing/AlignCombineDone.h"
+
+#include "app/NumberFormat.h"
+#include "app/Program.h"
+#include "app/Settings.h"
+#include "processing/AlignCombineWindow.h"
+#include "processing/OptionsSummary.h"
+#include "ui/Dialogs.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+bool alignCombineDone(Program &program) {
+    AlignCombineWindow &window = *program.frmAlignCombine;
+    const auto minimum = numbers::toNumber(window.txtMinStretch->text());
+    const auto maximum = numbers::toNumber(window.txtMaxStretch->text());
+    if (!minimum || !maximum) {
+        program.dialogs.inform(QStringLiteral("Min stretch and Max stretch must be numbers (percentages)."));
+        return false;
+    }
+    program.state.minStretch = *minimum / 100.0;
+    program.state.maxStretch = *maximum / 100.0;
+    saveAlignCombineSettings(program);
+    listOptions(program);
+    window.hide();
+    return true;
+}
+
+void connectAlignCombineDone(Program &program) {
+    QObject::connect(program.frmAlignCombine->Command1, &QPushButton::clicked, program.frmAlignCombine.get(),
+                     [&program] { alignCombineDone(program); });
+}
