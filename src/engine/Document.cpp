@@ -1,5 +1,6 @@
 #include "Document.h"
 
+#include "DisplayLimits.h"
 #include "ErrorNumbers.h"
 #include "FitsFile.h"
 
@@ -129,9 +130,9 @@ void Document::requireImage(const char *member) const {
 }
 
 void Document::resetDisplayLimits(std::optional<double> black, std::optional<double> white) {
-    const auto [lowest, highest] = pixelRange(image_);
-    stretchMin_ = black.value_or(lowest);
-    stretchMax_ = white.value_or(highest);
+    const auto [low, high] = automaticDisplayLimits(image_);
+    stretchMin_ = black.value_or(low);
+    stretchMax_ = white.value_or(high);
 }
 
 } // namespace engine

@@ -2,17 +2,10 @@
 
 #include <QImage>
 
-#include <utility>
-
 namespace engine { struct Image; }
 
 /// Turning float pixels into screen grey levels.
 namespace displaystretch {
-
-/// Limits for an image whose document gives none (its two limits equal): the 0.5 % and
-/// 99.5 % points of its finite pixels, so that the sky shows and a few hot pixels or
-/// bright stars do not flatten it. Always low < high.
-std::pair<double, double> automaticLimits(const engine::Image &image);
 
 /// An 8-bit grey image: `low` and below black, `high` and above white, linear between.
 /// Row y of the image is line y of the result; NaN shows black.

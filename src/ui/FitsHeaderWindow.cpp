@@ -10,16 +10,29 @@
 
 namespace {
 
-// Cards line up only in a fixed-pitch font; without Courier New the system's fixed font.
+// Cards line up only in a fixed-pitch font: Courier New, else the first fixed-pitch font
+// this system has (font substitution may answer a name with a proportional font).
 QFont cardFont() {
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPointSizeF(8.25);
-    if (QFontInfo(font).fixedPitch())
-        return font;
-    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixed.setPointSizeF(8.25);
-    return fixed;
+    QStringList families = {QStringLiteral("Courier New"), QStringLiteral("DejaVu Sans Mono"),
+                            QStringLiteral("Liberation Mono"), QStringLiteral("Noto Sans Mono")};
+    families.append(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    for (const QString &family : families) {
+        QFont font(family);
+        font.setStyleHint(QFont::TypeWriter);
+        font.setFixedPitch(true);
+        font.setPointSizeF(8.25);
+        if (QFontInfo(font).fixedPitch())
+            return font;
+    }
+    for (const QString &family : QFontDatabase::families())
+        if (QFontDatabase::isFixedPitch(family)) {
+            QFont font(family);
+            font.setPointSizeF(8.25);
+            return font;
+        }
+    QFont fallback = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fallback.setPointSizeF(8.25);
+    return fallback;
 }
 
 constexpr int kTextLeft = 120, kTextTop = 120;

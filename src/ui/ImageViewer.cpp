@@ -1,5 +1,7 @@
 #include "ui/ImageViewer.h"
 
+#include "engine/DisplayLimits.h"
+
 #include "engine/Document.h"
 #include "ui/DisplayStretch.h"
 
@@ -140,7 +142,7 @@ void ImageViewer::refreshImage() {
     low_ = document_->StretchMin();
     high_ = document_->StretchMax();
     if (low_ == high_)
-        std::tie(low_, high_) = displaystretch::automaticLimits(image);
+        std::tie(low_, high_) = engine::automaticDisplayLimits(image);
     else if (low_ > high_)
         std::swap(low_, high_);
     grey_ = displaystretch::toGrey(image, low_, high_);

@@ -1,6 +1,7 @@
 #include "CalibrationFixture.h"
 
 #include "engine/AutomationError.h"
+#include "engine/DisplayLimits.h"
 #include "engine/ErrorNumbers.h"
 
 #include <algorithm>
@@ -154,8 +155,7 @@ TEST_F(CalibrationTest, LeavesPixelsWithoutFlatSignalUnflattened) {
     EXPECT_FLOAT_EQ(document->imageArray().at(2, 3), light.at(2, 3));
     EXPECT_FLOAT_EQ(document->imageArray().at(5, 1), light.at(5, 1));
     EXPECT_EQ(engine::toText(document->GetFITSKey("CALSTAT")), "F");
-    const auto &pixels = document->imageArray().pixels;
-    EXPECT_FLOAT_EQ(document->StretchMax(), *std::max_element(pixels.begin(), pixels.end()))
+    EXPECT_FLOAT_EQ(document->StretchMax(), engine::automaticDisplayLimits(document->imageArray()).second)
         << "the display limits follow the calibrated levels";
 }
 

@@ -54,16 +54,17 @@ TEST_F(DocumentTest, OpenFileLoadsPixelsNameAndHeader) {
     EXPECT_TRUE(engine::isEmpty(document->GetFITSKey("FILTER")));
 }
 
-TEST_F(DocumentTest, DisplayLimitsComeFromTheFileElseFromThePixels) {
+TEST_F(DocumentTest, DisplayLimitsComeFromTheFileElseFromAnAutomaticStretch) {
     struct Case {
         const char *label;
         std::vector<testfits::Card> cards;
         double min, max;
     };
     const Case cases[] = {
-        {"no limits in the file", {}, 100, 1200},
+        // Without limits of its own, 0.5 % and 99.5 % of the twelve pixels 100..1200.
+        {"no limits in the file", {}, 100, 1100},
         {"both limits", {{"CBLACK", "150"}, {"CWHITE", "900"}}, 150, 900},
-        {"black only", {{"CBLACK", "150"}}, 150, 1200},
+        {"black only", {{"CBLACK", "150"}}, 150, 1100},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -158,13 +159,15 @@ TEST_F(DocumentTest, StretchBringsTheBrightestPixelTo65535) {
     Image image(3, 1);
     image.pixels = {-100.0f, 50000.0f, 100000.0f};
     document->assign(image, {});
+    const double minBefore = document->StretchMin(), maxBefore = document->StretchMax();
     document->Stretch(0, 1, 2, 0);
 
     const double factor = 65535.0 / 100000.0;
     EXPECT_EQ(document->imageArray().pixels, (std::vector<float>{static_cast<float>(-100 * factor),
                                                                   static_cast<float>(50000 * factor), 65535.0f}));
-    EXPECT_FLOAT_EQ(document->StretchMin(), -100 * factor);
-    EXPECT_FLOAT_EQ(document->StretchMax(), 65535.0);
+    // The display keeps showing the same part of the range.
+    EXPECT_FLOAT_EQ(document->StretchMin(), minBefore * factor);
+    EXPECT_FLOAT_EQ(document->StretchMax(), maxBefore * factor);
 
     EXPECT_EQ(errorNumber([&] { document->Stretch(1, 1, 2, 0); }), 5);
 
@@ -176,9 +179,10 @@ TEST_F(DocumentTest, StretchBringsTheBrightestPixelTo65535) {
 TEST_F(DocumentTest, AssignTakesLimitsFromTheNewPixels) {
     document->OpenFile(writeLight("light.fit", {{"CBLACK", "0"}, {"CWHITE", "65535"}}));
     engine::FitsHeader header = document->header();
+    // Pixels 10, 11, 12, 13: the automatic 0.5 % and 99.5 % points, not the file's limits.
     document->assign(testfits::makeImage(2, 2, [](int x, int y) { return 10 + x + 2 * y; }), header);
     EXPECT_EQ(document->StretchMin(), 10);
-    EXPECT_EQ(document->StretchMax(), 13);
+    EXPECT_EQ(document->StretchMax(), 12);
 }
 
 TEST(Documents, ListsOpenDocumentsUntilClosedOrReleased) {

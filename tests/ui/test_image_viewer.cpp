@@ -1,3 +1,4 @@
+#include "engine/DisplayLimits.h"
 #include "engine/Document.h"
 #include "engine/Image.h"
 #include "ui/DisplayStretch.h"
@@ -78,11 +79,11 @@ TEST(DisplayStretch, AutomaticLimitsIgnoreTheExtremesAndNeverCollapse) {
     engine::Image image = ramp(100, 100); // 0 .. 9999
     image.at(5, 5) = 1e9f;                // one hot pixel
     image.at(6, 6) = std::numeric_limits<float>::infinity();
-    const auto [low, high] = displaystretch::automaticLimits(image);
+    const auto [low, high] = engine::automaticDisplayLimits(image);
     EXPECT_NEAR(low, 50, 2);
     EXPECT_NEAR(high, 9950, 2);
 
-    const auto [flatLow, flatHigh] = displaystretch::automaticLimits(engine::Image(10, 10, 42.0f));
+    const auto [flatLow, flatHigh] = engine::automaticDisplayLimits(engine::Image(10, 10, 42.0f));
     EXPECT_LT(flatLow, 42.0);
     EXPECT_GT(flatHigh, 42.0);
 }
