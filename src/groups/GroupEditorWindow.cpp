@@ -149,7 +149,10 @@ void GroupEditorWindow::createOptionsAndButtons() {
         "If checked, sets calibration and forces creation of new master frames by MaxIm DL. Normally, leave this "
         "checked. Otherwise, you may have to wait a long time when calibrating!"));
     lblMasters = namedControl<QLabel>(this, "lblMasters");
-    twips::place(*lblMasters, 5700, 2700, 4035, 255);
+    // Anchored on its design right edge but wider to the left, so that the longest masters
+    // text ("... Flat - created.") is not cut off in this font.
+    twips::place(*lblMasters, 3600, 2700, 6135, 255);
+    lblMasters->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     auto bigButton = [this](const char *name, const QString &caption, const QString &tip, int left, int top,
                             int width) {

@@ -54,6 +54,8 @@ ClickableLabel *folderLabel(QWidget &parent, const char *name, const QString &ca
 QPlainTextEdit *greyTextBox(QWidget &parent, const char *name, int top, int height) {
     auto *box = namedControl<QPlainTextEdit>(&parent, name);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The program writes these; a keystroke must not change what a run reports.
+    box->setReadOnly(true);
     controlstyle::setBackground(*box, controlstyle::kLightGrey);
     twips::place(*box, 120, top, 4350, height);
     return box;
