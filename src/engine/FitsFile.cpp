@@ -315,8 +315,13 @@ AutomationError saveError(const std::string &path, const std::string &reason) {
 FitsHandle createTemporaryFits(const fs::path &target, std::unique_ptr<TemporaryFile> &temporary) {
     std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const fs::path candidate =
-            target.parent_path() / ("." + target.filename().string() + "." + std::to_string(random()) + ".tmp");
+        // Appended piece by piece: GCC 12 reports a false -Wrestrict on the chained form.
+        std::string name = ".";
+        name += target.filename().string();
+        name += '.';
+        name += std::to_string(random());
+        name += ".tmp";
+        const fs::path candidate = target.parent_path() / name;
         fitsfile *raw = nullptr;
         int status = 0;
         fits_create_diskfile(&raw, candidate.c_str(), &status);

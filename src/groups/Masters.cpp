@@ -158,7 +158,7 @@ void scrubFrame(Program &program, const QString &path) {
     document->OpenFile(enginePath(path));
     const auto scrubber = program.engine.create<engine::ScrubberPlugin>("Scrubber.Plugin");
     scrubber->ImageAvgIntensity = 10;
-    scrubber->RowsOrColumns = "R";
+    scrubber->RowsOrColumns = std::string(1, 'R'); // not = "R": GCC 12 reports a false -Wrestrict
     scrubber->DoRowAverage = false;
     scrubber->DoImageAverage = true;
     scrubber->scrub(*document);
