@@ -107,16 +107,16 @@ int run(const bench::BenchOptions &options) {
     fs::create_directories(output);
     bench::NightFiles night;
     if (options.input.empty()) {
-        bench::NightSpec spec;
-        spec.width = options.width;
-        spec.height = options.height;
-        spec.frames = options.frames;
-        spec.lights = options.lights;
+        bench::NightPlan plan;
+        plan.width = options.width;
+        plan.height = options.height;
+        plan.frames = options.frames;
+        plan.lights = options.lights;
         std::printf("Writing a synthetic night of %d x %d frames (%d of each kind, %d lights) into %s ...\n",
-                    spec.width, spec.height, spec.frames, spec.lights, (output / "night").c_str());
+                    plan.width, plan.height, plan.frames, plan.lights, (output / "night").c_str());
         std::fflush(stdout);
         const auto begin = std::chrono::steady_clock::now();
-        night = bench::writeSyntheticNight((output / "night").string(), spec);
+        night = bench::writeSyntheticNight((output / "night").string(), plan);
         std::printf("  written in %.1f s (not an engine stage)\n",
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
     } else {

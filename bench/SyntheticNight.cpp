@@ -51,8 +51,8 @@ struct NightModel {
     std::vector<Star> stars;
 };
 
-NightModel makeModel(const NightSpec &spec) {
-    const int w = spec.width, h = spec.height;
+NightModel makeModel(const NightPlan &plan) {
+    const int w = plan.width, h = plan.height;
     NightModel model{Image(w, h), Image(w, h), Image(w, h), {}};
     Random random(1);
     std::vector<double> columnOffset(static_cast<std::size_t>(w));
@@ -161,37 +161,37 @@ std::vector<std::string> writeKind(const std::string &folder, const std::string 
 
 } // namespace
 
-NightFiles writeSyntheticNight(const std::string &folder, const NightSpec &spec) {
-    const NightModel model = makeModel(spec);
-    const int w = spec.width, h = spec.height;
+NightFiles writeSyntheticNight(const std::string &folder, const NightPlan &plan) {
+    const NightModel model = makeModel(plan);
+    const int w = plan.width, h = plan.height;
     const int rays = std::max(2, w * h / 200000);
     NightFiles night;
-    night.bias = writeKind(folder, "bias", spec.frames, [&](int i, const std::string &path) {
+    night.bias = writeKind(folder, "bias", plan.frames, [&](int i, const std::string &path) {
         engine::writeFits16(path, makeFrame(model, 1000 + i, rays / 4, [](int, int) { return 0.0; }),
-                            frameHeader("Bias Frame", 0.0, spec.darkTemperature), 0.0, 65535.0);
+                            frameHeader("Bias Frame", 0.0, plan.darkTemperature), 0.0, 65535.0);
     });
-    night.dark = writeKind(folder, "dark", spec.frames, [&](int i, const std::string &path) {
-        const auto signal = [&](int x, int y) { return model.darkRate.at(x, y) * spec.darkSeconds; };
+    night.dark = writeKind(folder, "dark", plan.frames, [&](int i, const std::string &path) {
+        const auto signal = [&](int x, int y) { return model.darkRate.at(x, y) * plan.darkSeconds; };
         engine::writeFits16(path, makeFrame(model, 2000 + i, rays, signal),
-                            frameHeader("Dark Frame", spec.darkSeconds, spec.darkTemperature), 0.0, 65535.0);
+                            frameHeader("Dark Frame", plan.darkSeconds, plan.darkTemperature), 0.0, 65535.0);
     });
-    night.flat = writeKind(folder, "flat", spec.frames, [&](int i, const std::string &path) {
+    night.flat = writeKind(folder, "flat", plan.frames, [&](int i, const std::string &path) {
         const double level = 15000.0 + 1000.0 * (i % 7); // twilight fades between flats
         const auto signal = [&](int x, int y) {
-            return model.darkRate.at(x, y) * spec.flatSeconds + level * model.response.at(x, y);
+            return model.darkRate.at(x, y) * plan.flatSeconds + level * model.response.at(x, y);
         };
         engine::writeFits16(path, makeFrame(model, 3000 + i, 0, signal),
-                            frameHeader("Flat Field", spec.flatSeconds, spec.darkTemperature), 0.0, 65535.0);
+                            frameHeader("Flat Field", plan.flatSeconds, plan.darkTemperature), 0.0, 65535.0);
     });
-    const double darkFactor = std::exp2((spec.lightTemperature - spec.darkTemperature) / 6.0);
-    night.light = writeKind(folder, "light", spec.lights, [&](int i, const std::string &path) {
+    const double darkFactor = std::exp2((plan.lightTemperature - plan.darkTemperature) / 6.0);
+    night.light = writeKind(folder, "light", plan.lights, [&](int i, const std::string &path) {
         const double dx = 3.25 * i, dy = -1.75 * i; // the known offsets an alignment should find
         const Image stars = starField(model, w, h, dx, dy);
         const auto signal = [&](int x, int y) {
-            return model.darkRate.at(x, y) * spec.lightSeconds * darkFactor +
+            return model.darkRate.at(x, y) * plan.lightSeconds * darkFactor +
                    (300.0 + stars.at(x, y)) * model.response.at(x, y);
         };
-        engine::FitsHeader header = frameHeader("Light Frame", spec.lightSeconds, spec.lightTemperature);
+        engine::FitsHeader header = frameHeader("Light Frame", plan.lightSeconds, plan.lightTemperature);
         header.set("SHIFTX", dx);
         header.set("SHIFTY", dy);
         engine::writeFits16(path, makeFrame(model, 4000 + i, rays, signal), header, 0.0, 65535.0);

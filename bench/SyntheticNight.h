@@ -11,7 +11,7 @@ struct NightFiles {
 };
 
 /// What a synthetic night looks like.
-struct NightSpec {
+struct NightPlan {
     int width = 2048;
     int height = 2048;
     int frames = 20;       // bias, dark and flat frames each
@@ -26,7 +26,7 @@ struct NightSpec {
 /// glow, hot pixels and cosmic-ray hits; vignetted flats at different levels with dust
 /// shadows; lights of a star field moved by a known offset per frame (SHIFTX, SHIFTY in
 /// the header), with sky, dark current and shot noise.
-NightFiles writeSyntheticNight(const std::string &folder, const NightSpec &spec);
+NightFiles writeSyntheticNight(const std::string &folder, const NightPlan &plan);
 
 /// The FITS files (*.fit, *.fits, *.fts) of folder/bias, dark, flat and light, by name.
 NightFiles listNight(const std::string &folder);
