@@ -4,8 +4,10 @@
 #include "groups/GroupEditorWindow.h"
 #include "groups/GroupManagement.h"
 #include "pipeline/BatchRun.h"
+#include "processing/AlignCombineDone.h"
 #include "processing/AlignCombineWindow.h"
 #include "processing/BloomRemovalWindow.h"
+#include "processing/ProcessingDone.h"
 #include "processing/ProcessingWindow.h"
 #include "ui/FitsHeaderWindow.h"
 #include "ui/MainWindow.h"
@@ -26,6 +28,8 @@ Program::Program(Dialogs &dialogs_, engine::ObjectRegistry &engine_, SettingsSto
     connectMainWindow(*this);
     connectGroupEditor(*this);
     connectGroupManagement(*this);
+    connectProcessingDone(*this);
+    connectAlignCombineDone(*this);
 }
 
 Program::~Program() = default;

@@ -9,7 +9,6 @@
 #include "engine/ObjectRegistry.h"
 #include "groups/GroupEditorWindow.h"
 #include "groups/GroupFile.h"
-#include "processing/AlignCombineDone.h"
 #include "processing/AlignCombineWindow.h"
 #include "processing/BloomRemovalWindow.h"
 #include "processing/OptionsSummary.h"
@@ -125,8 +124,6 @@ bool startProgram(Program &program) {
                                         QStringLiteral("MaxIm DL is not installed, or could not be started."));
     }
     state.groupListLoading = false;
-    connectProcessingDone(program);
-    connectAlignCombineDone(program);
 
     try {
         state.decimalSeparator = numbers::systemDecimalSeparator();

@@ -6,7 +6,7 @@
 #include "engine/Document.h"
 #include "engine/ErrorNumbers.h"
 #include "engine/ObjectRegistry.h"
-#include "groups/EnginePath.h"
+#include "app/EnginePath.h"
 #include "groups/GroupEditorWindow.h"
 #include "ui/Dialogs.h"
 #include "ui/FitsHeaderWindow.h"

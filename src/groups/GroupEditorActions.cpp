@@ -12,7 +12,7 @@
 #include "groups/Masters.h"
 #include "ui/CurrentEntry.h"
 #include "ui/Dialogs.h"
-#include "ui/ErrorReport.h"
+#include "app/ErrorReport.h"
 #include "ui/FitsHeaderWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/ViewFile.h"

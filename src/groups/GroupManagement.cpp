@@ -7,7 +7,7 @@
 #include "groups/GroupEditorWindow.h"
 #include "groups/GroupFile.h"
 #include "ui/Dialogs.h"
-#include "ui/ErrorReport.h"
+#include "app/ErrorReport.h"
 #include "ui/MainWindow.h"
 #include "ui/Twips.h"
 

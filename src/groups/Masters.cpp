@@ -6,7 +6,7 @@
 #include "engine/ErrorNumbers.h"
 #include "engine/ObjectRegistry.h"
 #include "engine/ScrubberPlugin.h"
-#include "groups/EnginePath.h"
+#include "app/EnginePath.h"
 #include "groups/FrameHeaders.h"
 #include "groups/FrameKind.h"
 #include "groups/GroupEditorWindow.h"

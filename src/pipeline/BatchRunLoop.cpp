@@ -5,7 +5,7 @@
 #include "app/StatusLog.h"
 #include "engine/ErrorNumbers.h"
 #include "engine/ObjectRegistry.h"
-#include "groups/EnginePath.h"
+#include "app/EnginePath.h"
 #include "groups/GroupEditorWindow.h"
 #include "groups/Masters.h"
 #include "pipeline/CcdSoftKeys.h"

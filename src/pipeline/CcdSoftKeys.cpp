@@ -4,8 +4,8 @@
 #include "app/StatusLog.h"
 #include "engine/Document.h"
 #include "engine/ObjectRegistry.h"
-#include "groups/EnginePath.h"
-#include "pipeline/RunErrors.h"
+#include "app/EnginePath.h"
+#include "app/CurrentError.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pipeline/RunErrors.h"
+#include "app/CurrentError.h"
 
 class Program;
 

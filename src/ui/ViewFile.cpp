@@ -3,8 +3,8 @@
 #include "app/Program.h"
 #include "engine/Document.h"
 #include "engine/ObjectRegistry.h"
-#include "groups/EnginePath.h"
-#include "ui/ErrorReport.h"
+#include "app/EnginePath.h"
+#include "app/ErrorReport.h"
 #include "ui/ImageViewer.h"
 #include "ui/MainWindow.h"
 

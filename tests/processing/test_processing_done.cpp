@@ -150,7 +150,6 @@ TEST(ProcessingDone, AllFailingChecksRepairInOneDone) {
 
 TEST(ProcessingDone, TheDoneButtonRunsIt) {
     OpenProcessingWindow open;
-    connectProcessingDone(open.program);
     open.window.Command1->click();
     EXPECT_FALSE(open.window.isVisible());
     EXPECT_EQ(storedOption(open.t, "optBG_None"), QStringLiteral("True"));

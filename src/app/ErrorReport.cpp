@@ -1,9 +1,9 @@
-#include "ui/ErrorReport.h"
+#include "app/ErrorReport.h"
 
 #include "app/Program.h"
 #include "app/StatusLog.h"
 #include "engine/ErrorNumbers.h"
-#include "pipeline/RunErrors.h"
+#include "app/CurrentError.h"
 #include "ui/Dialogs.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "pipeline/RunErrors.h"
+#include "app/CurrentError.h"
 
 #include "engine/AutomationError.h"
 #include "engine/ErrorNumbers.h"
