@@ -38,6 +38,7 @@ public:
     int CalScaleType = 0;         // 0 none, 1 exposure, 2 exposure and temperature, 3 manual
     double CalManualScale = 1.0;
     double DarkDoublingTemperature = 6.0; // degrees C per doubling of dark current (type 2)
+    std::string MapFolder;        // where RemoveBadPixels finds `<name>.map`, ending with the separator
 
     virtual ~Application() = default;
 

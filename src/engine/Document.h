@@ -54,6 +54,41 @@ public:
     /// does not match this image, with a description naming the frame.
     virtual void Calibrate();
 
+    // Processing, in place. Arguments out of range raise 5 naming the argument; blank (NaN)
+    // pixels neither spread nor stop an operation.
+
+    /// Replaces the pixels listed in the bad-pixel map `<mapName>.map` of the application's
+    /// map folder by the median of their good neighbours. Raises 53 naming the path looked
+    /// for, 13 naming the file and line for a line that is not two in-range integers.
+    virtual void RemoveBadPixels(const std::string &mapName, int mode);
+    /// 0 high pass, 1 high pass more, 2 low pass, 3 low pass more; 4 dead- and 5 hot-pixel
+    /// repair with a threshold in percent of the local median; 6 average, 7 median,
+    /// 8 dilation, 9 erosion over an argument x argument kernel (3, 5 or 7).
+    virtual void KernelFilter(int type, std::optional<double> argument = std::nullopt);
+    virtual void FlattenBackground();
+    virtual void RemoveGradient();
+    virtual void Flip();
+    virtual void Mirror();
+    virtual void DoubleSize();
+    virtual void Resize(double width, double height);
+    /// Digital development; returns true when it was applied.
+    virtual bool DDP(int filter, bool autoBackground, bool autoMidLevel, double background, double midLevel,
+                     double cutoff);
+    /// Cutoff and weight come as texts; texts that are not numbers raise 13.
+    virtual void FFTFilter(int type, const std::string &cutoff, const std::string &weight);
+    virtual void UnsharpMask(int filter, double weight, bool geometricMask, double cutoff);
+
+    // Alignment and combining, into this document.
+
+    /// Combines the documents open in the application other than this one, in the order
+    /// they were opened; the first is the reference.
+    virtual void CombineImages(int alignType, bool normalize, int combineType, bool reserved);
+    /// Aligns and combines the files that match a folder + wildcard pattern (`*`, `?`,
+    /// names matched without regard to case), streaming them from disk; the first file in
+    /// name order is the reference.
+    virtual void CombineFiles(const std::string &pattern, int alignType, bool normalize, int combineType,
+                              bool reserved);
+
     // Engine-side access, not part of the automation interface.
     Image &image() { return image_; }
     FitsHeader &header() { return header_; }

@@ -1,5 +1,7 @@
 #include "Application.h"
 #include "ObjectRegistry.h"
+#include "QuillonPlugin.h"
+#include "RemoveBloomingPlugin.h"
 #include "ScrubberPlugin.h"
 
 namespace engine {
@@ -10,6 +12,8 @@ ObjectRegistry standardRegistry() {
     registry.registerClass("MaxIm.Application", [application] { return application; });
     registry.registerClass("MaxIm.Document", [application] { return application->newDocument(); });
     registry.registerClass("Scrubber.Plugin", [] { return std::make_shared<ScrubberPlugin>(); });
+    registry.registerClass("Remove_Blooming.Plugin", [] { return std::make_shared<RemoveBloomingPlugin>(); });
+    registry.registerClass("Quillon.Plugin", [] { return std::make_shared<QuillonPlugin>(); });
     return registry;
 }
 
