@@ -21,8 +21,16 @@ QString normalizeDecimal(const QString &text, const QString &decimalSeparator) {
 }
 
 std::optional<double> toNumber(const QString &text) {
+    // Group separators are refused: "1.500" on a comma system must not read as 1500.
+    QLocale system;
+    system.setNumberOptions(QLocale::RejectGroupSeparator);
+    QLocale pointFormat = QLocale::c();
+    pointFormat.setNumberOptions(QLocale::RejectGroupSeparator);
+    const QString trimmed = text.trimmed();
     bool ok = false;
-    const double value = QLocale().toDouble(text.trimmed(), &ok);
+    double value = system.toDouble(trimmed, &ok);
+    if (!ok)
+        value = pointFormat.toDouble(trimmed, &ok);
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;

@@ -16,8 +16,10 @@ QString systemDecimalSeparator();
 /// or every "," becomes "." (for ".").
 QString normalizeDecimal(const QString &text, const QString &decimalSeparator);
 
-/// The one numeric-entry test of the program: the text, without surrounding spaces,
-/// converts to a finite double in the system's number format.
+/// The one numeric-entry test of the program. Grammar, surrounding spaces ignored: an
+/// optional sign, digits with one optional decimal separator (the system number format's or
+/// a point, so the program's own defaults such as "99.6" read everywhere), an optional
+/// exponent ("1e3"); no thousands separators. The value must be finite.
 std::optional<double> toNumber(const QString &text);
 inline bool isNumeric(const QString &text) { return toNumber(text).has_value(); }
 

@@ -209,7 +209,9 @@ bool toTruth(const QString &stored) {
 }
 
 double toStoredNumber(const QString &stored) {
-    const std::optional<double> number = numbers::toNumber(stored);
+    // A store written on a system of the other decimal mark still reads.
+    const std::optional<double> number =
+        numbers::toNumber(numbers::normalizeDecimal(stored, numbers::systemDecimalSeparator()));
     if (!number)
         typeMismatch();
     return *number;
@@ -239,9 +241,9 @@ void applyStored(Program &program, const SettingRow &row, const QString &stored)
             setOption(controlAs<QRadioButton>(program, row), true);
         return;
     case Form::Text:
-    case Form::StretchPercent:
         setText(controlOf(program, row), stored, row);
         return;
+    case Form::StretchPercent: // a store written on a system of the other decimal mark still loads
     case Form::NormalisedText:
         setText(controlOf(program, row), numbers::normalizeDecimal(stored, program.state.decimalSeparator), row);
         return;

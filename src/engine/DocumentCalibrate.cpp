@@ -157,13 +157,14 @@ void Document::Calibrate() {
         application ? application->preparedCalibration() : nullptr;
     if (!set)
         throw AutomationError(err::Calibration, "calibration set not prepared");
+    // Calibrating with nothing would pass the raw light off as calibrated.
+    if (!set->bias && !set->dark && !set->flat)
+        throw AutomationError(err::Calibration, "no calibration frames are set");
     requireImage("Calibrate");
     const CalibrationSettings settings{application->CalScaleType, application->CalManualScale,
                                        application->CalAutoFlat, application->DarkDoublingTemperature};
     const std::string applied =
         applyCalibration(image_, displayName_.empty() ? std::string("the image") : displayName_, header_, *set, settings);
-    if (applied.empty())
-        return;
     header_.set("CALSTAT", applied);
     // The levels moved (bias and dark are gone), so the limits read with the raw frame no longer fit.
     resetDisplayLimits(std::nullopt, std::nullopt);

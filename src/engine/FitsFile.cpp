@@ -446,4 +446,9 @@ void writeFits16(const std::string &path, const Image &image, const FitsHeader &
     temporary->release();
 }
 
+bool survivesSixteenBitSave(const Image &image) {
+    return std::all_of(image.pixels.begin(), image.pixels.end(),
+                       [](float value) { return value >= 0.0f && value <= 65535.0f && std::nearbyint(value) == value; });
+}
+
 } // namespace engine

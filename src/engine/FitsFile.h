@@ -43,4 +43,8 @@ private:
 void writeFits16(const std::string &path, const Image &image, const FitsHeader &header,
                  double displayBlack, double displayWhite);
 
+/// True when writeFits16 would store every pixel exactly: whole numbers from 0 to 65535.
+/// Rewriting a frame in place is safe only then.
+bool survivesSixteenBitSave(const Image &image);
+
 } // namespace engine

@@ -31,7 +31,7 @@ struct CalibrationSettings {
 /// when there is no bias), k the dark scale, and f the flat with bias (and, with autoFlat,
 /// dark current) removed, normalised by its mean; pixels where f is not positive keep their
 /// unflattened value. Exposure and temperature come from the light's header.
-/// Returns what was applied as CALSTAT text ("B", "BD", "BDF", "DF", ...; empty for an empty set).
+/// Returns what was applied as CALSTAT text ("B", "BD", "BDF", "DF", ...).
 /// Raises 65535 naming the light and the frame when sizes differ, or when the scale needs an
 /// exposure or temperature that a header does not give; raises 5 for an unknown scale type.
 /// The light is untouched when it raises.

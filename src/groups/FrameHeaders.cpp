@@ -150,7 +150,7 @@ QStringList readHeaderCards(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return cards;
-    while (!file.atEnd()) {
+    while (!file.atEnd() && cards.size() < kMaxHeaderCards) {
         const QByteArray piece = file.read(kCardLength);
         if (piece.isEmpty())
             break;
@@ -272,8 +272,14 @@ void addFrames(Program &program, const QStringList &paths, FrameKind kind) {
 void showFitsHeader(Program &program, const QString &path) {
     QString text;
     if (QFileInfo(path).isFile()) {
-        for (const QString &card : readHeaderCards(path))
+        const QStringList cards = readHeaderCards(path);
+        for (const QString &card : cards)
             text += card + QLatin1Char('\n'); // the box's own line break; CR would open a second one
+        if (cards.size() == kMaxHeaderCards && !isEndCard(cards.back()))
+            program.dialogs.inform(QStringLiteral("The file ") + path + QStringLiteral(" has no END card in its first ") +
+                                   QString::number(kMaxHeaderCards) +
+                                   QStringLiteral(" header cards; it is probably not a FITS file. Only those cards "
+                                                  "are shown."));
     }
     program.frmFITS->Text1->setPlainText(text);
     program.dialogs.showModal(*program.frmFITS);

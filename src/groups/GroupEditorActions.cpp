@@ -140,8 +140,8 @@ void addFramesOfKind(Program &program, FrameKind kind) {
     ProgramState &state = program.state;
     OpenFilesRequest request;
     request.title = addDialogTitle(kind);
-    request.fileName = QStringLiteral("*.fit;*.fts");
-    request.filters = {QStringLiteral("All Files (*.*)"), QStringLiteral("FIT Files(*.fit)"),
+    request.fileName = fitsFilePattern();
+    request.filters = {QStringLiteral("All Files (*.*)"), QStringLiteral("FIT Files(*.fit *.fits)"),
                        QStringLiteral("FTS Files (*.fts)")};
     request.selectedFilter = 1;
     request.startFolder = state.startInInputFolder ? program.frmControl->Text2->text() : lastFolder(state, kind);

@@ -24,7 +24,8 @@ namespace {
 
 constexpr int kListLeft = 1560;
 constexpr int kFirstListTop = 3000;
-constexpr int kSideButtonLeft = 120, kSideButtonWidth = 1215, kSideButtonHeight = 375;
+// Wide enough for "Clear Selected" in the fonts of Linux desktops, short of the lists.
+constexpr int kSideButtonLeft = 120, kSideButtonWidth = 1380, kSideButtonHeight = 375;
 
 QLabel *label(QWidget &parent, const char *name, const QString &caption, int left, int top, int width,
               Qt::Alignment alignment = Qt::AlignLeft) {
@@ -102,7 +103,7 @@ void GroupEditorWindow::createNameFields() {
     Combo1->setCurrentIndex(0);
     Combo1->setToolTip(QStringLiteral("Camera bin mode."));
     twips::place(*Combo1, 6000, 780, 975, 315);
-    Label4 = label(*this, "Label4", QStringLiteral("Exposure length:"), 7320, 780, 1395, Qt::AlignRight);
+    Label4 = label(*this, "Label4", QStringLiteral("Exposure length:"), 7320, 780, 1425, Qt::AlignRight);
     Text2 = textBox(*this, "Text2", {}, QStringLiteral("Length of exposure in seconds or minutes; plain text."), 8760,
                     780, 975);
 }
@@ -118,11 +119,13 @@ void GroupEditorWindow::createScaling() {
         twips::place(*button, 240, top, width, 255);
         return button;
     };
-    optScale_None = option("optScale_None", QStringLiteral("None"), 240, 1815);
-    optScale_Duration = option("optScale_Duration", QStringLiteral("Auto scale duration"), 480, 1905);
+    // "Apply darks to flats" stands beside the short "None": beside "Auto scale duration"
+    // the two captions do not both fit the frame in the fonts of Linux desktops.
+    optScale_None = option("optScale_None", QStringLiteral("None"), 240, 1215);
+    optScale_Duration = option("optScale_Duration", QStringLiteral("Auto scale duration"), 480, 2280);
     optScale_DurationTemp = option("optScale_DurationTemp", QStringLiteral("Auto scale duration/Temp."), 720, 3615);
     optScale_Manual = option("optScale_Manual", QStringLiteral("Manual scaling"), 960, 1815);
-    chkScale_flats = checkBox(*Frame1, "chkScale_flats", QStringLiteral("Apply darks to flats"), 2160, 480, 1755);
+    chkScale_flats = checkBox(*Frame1, "chkScale_flats", QStringLiteral("Apply darks to flats"), 1560, 240, 2295);
     txtScale_manual = namedControl<QLineEdit>(Frame1, "txtScale_manual", QStringLiteral("1"));
     twips::place(*txtScale_manual, 2160, 960, 735, 285);
 }

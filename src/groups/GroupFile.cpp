@@ -75,6 +75,8 @@ std::optional<QString> firstUnwritableText(const GroupEditorWindow &editor, cons
 }
 
 void removeMasters(const Program &program, const QString &group) {
+    if (group.isEmpty()) // no group is loaded: there are no masters of it
+        return;
     for (FrameKind kind : kFrameKinds) {
         const QString path = masterPath(program, group, kind);
         if (QFileInfo(path).isFile())
@@ -113,7 +115,14 @@ void selectBinMode(QComboBox &combo, const QString &binMode) {
 }
 
 // The group line without "[group: " and its last character: root_temperature_bin_exposure.
-void applyGroupLine(Program &program, const QString &name) {
+// The name also names the masters that are looked up, deleted and written, so one that
+// would lead outside the program's folder is refused before anything uses it.
+void applyGroupLine(Program &program, const QString &name, const QString &path) {
+    if (const QString problem = groupNameProblem(program, name); !problem.isEmpty()) {
+        clearAll(program);
+        program.state.activeGroup.clear();
+        raiseAccessError(QStringLiteral("the group file %1 is refused. %2").arg(path, problem));
+    }
     program.state.activeGroup = name;
     if (!name.contains(QLatin1Char('_'))) {
         program.dialogs.inform(QStringLiteral("Badly formated name for this group; may not load correctly."));
@@ -187,6 +196,9 @@ QString groupNameProblem(const Program &program, const QString &name) {
         return refused + QStringLiteral("it holds a path separator ('/' or '\\').");
     if (name.contains(QLatin1String("..")))
         return refused + QStringLiteral("it holds \"..\".");
+    // A name starting with "." makes a hidden file, which the group list never shows.
+    if (name.startsWith(QLatin1Char('.')))
+        return refused + QStringLiteral("it starts with \".\".");
     if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
         return refused + QStringLiteral("it holds control characters.");
     const QFileInfo file(groupFilePath(program, name));
@@ -255,6 +267,8 @@ void loadGroup(Program &program) {
     }
     if (!file.open(QIODevice::ReadOnly))
         raiseAccessError(QStringLiteral("cannot read %1 (%2)").arg(file.fileName(), file.errorString()));
+    // A file without a group line is known by its file name, never by the group loaded before.
+    state.activeGroup = QFileInfo(file).completeBaseName();
 
     std::optional<FrameKind> section;
     for (const QString &line : readLines(file)) {
@@ -271,7 +285,7 @@ void loadGroup(Program &program) {
         if (line.startsWith(kScalePrefix))
             applyScaleLine(program, bracketContent(line, kScalePrefix));
         if (line.startsWith(kGroupPrefix))
-            applyGroupLine(program, bracketContent(line, kGroupPrefix));
+            applyGroupLine(program, bracketContent(line, kGroupPrefix), file.fileName());
     }
     program.frmControl->Command3->setEnabled(true);
     statuslog::set(program, QString());

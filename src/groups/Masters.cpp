@@ -4,6 +4,7 @@
 #include "app/StatusLog.h"
 #include "engine/Application.h"
 #include "engine/ErrorNumbers.h"
+#include "engine/FitsFile.h"
 #include "engine/ObjectRegistry.h"
 #include "engine/ScrubberPlugin.h"
 #include "app/EnginePath.h"
@@ -144,8 +145,11 @@ bool buildMaster(Program &program, FrameKind kind) {
     const QListWidgetItem *current = list.currentItem();
     const QString framePath = current ? current->text() : QString();
     attemptStep(program, kindLabelText, [&] { readFrameAttributes(program, framePath); });
+    // A stamp the frames' headers did not provide (IMAGETYP was not exactly the kind's word)
+    // must not blank the master's own value: later runs scale darks by it.
     for (const Stamp &stamp : masterStamps(state, kind))
-        attemptStep(program, kindLabelText, [&] { document->SetFITSKey(stamp.keyword, stamp.value); });
+        if (!engine::isBlank(stamp.value))
+            attemptStep(program, kindLabelText, [&] { document->SetFITSKey(stamp.keyword, stamp.value); });
     attemptStep(program, kindLabelText, [&] { document->SaveFile(enginePath(path), 3, false, 1); });
     statuslog::append(program, QStringLiteral("saved.") + kCrLf);
     return true;
@@ -156,6 +160,15 @@ bool buildMaster(Program &program, FrameKind kind) {
 void scrubFrame(Program &program, const QString &path) {
     const auto document = program.engine.create<engine::Document>("MaxIm.Document");
     document->OpenFile(enginePath(path));
+    // Scrubbing rewrites the raw frame in place as 16 bits; a float or signed frame would
+    // lose its values for good.
+    if (!engine::survivesSixteenBitSave(document->imageArray())) {
+        program.dialogs.inform(QStringLiteral("The frame [") + path +
+                               QStringLiteral("] was not scrubbed: its pixel values are not all whole numbers from 0 "
+                                              "to 65535, so rewriting it as a 16-bit file would change them. It is "
+                                              "used as it is."));
+        return;
+    }
     const auto scrubber = program.engine.create<engine::ScrubberPlugin>("Scrubber.Plugin");
     scrubber->ImageAvgIntensity = 10;
     scrubber->RowsOrColumns = std::string(1, 'R'); // not = "R": GCC 12 reports a false -Wrestrict
@@ -170,11 +183,15 @@ void setCalibration(Program &program) {
     engine::Application &app = *state.maximApp;
     for (FrameKind kind : kFrameKinds) {
         const QString master = masterPath(program, state.activeGroup, kind);
-        if (QFileInfo(master).isFile()) {
-            // The master stands for every raw frame of its kind.
-            addToCalibrationSet(app, kind, master);
-            needMaster(state, kind) = false;
-            continue;
+        if (!state.activeGroup.isEmpty() && QFileInfo(master).isFile()) {
+            // The master stands for every raw frame of its kind. One the engine refuses (a
+            // damaged file) is reported and the raw frames take its place; a new master is
+            // then built from them.
+            if (addToCalibrationSet(app, kind, master)) {
+                needMaster(state, kind) = false;
+                continue;
+            }
+            program.dialogs.inform(refusedFrameMessage(kind, master));
         }
         QListWidget &list = frameList(*program.frmDetails, kind);
         const bool scrub = kind != FrameKind::Flat && program.frmProcess->chkScrub->isChecked();

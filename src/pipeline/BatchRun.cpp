@@ -6,6 +6,7 @@
 #include "pipeline/OutputNames.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
+#include "ui/RunInputsLock.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -61,11 +62,14 @@ void startRun(Program &program) {
     MainWindow &window = *program.frmControl;
     program.state.runInProgress = true;
     window.Timer1->stop();
-    yieldToEvents();
-    window.Command5->setEnabled(false);
-    window.Command2->setEnabled(true);
-    statuslog::set(program, kIdleLog);
-    reduceFile(program);
+    {
+        const RunInputsLock lock(window);
+        yieldToEvents();
+        window.Command5->setEnabled(false);
+        window.Command2->setEnabled(true);
+        statuslog::set(program, kIdleLog);
+        reduceFile(program);
+    }
     window.Command5->setEnabled(true);
     window.Command2->setEnabled(false);
     window.runProgress->hide();

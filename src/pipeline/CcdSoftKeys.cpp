@@ -3,6 +3,7 @@
 #include "app/Program.h"
 #include "app/StatusLog.h"
 #include "engine/Document.h"
+#include "engine/FitsFile.h"
 #include "engine/ObjectRegistry.h"
 #include "app/EnginePath.h"
 #include "app/CurrentError.h"
@@ -17,12 +18,6 @@ namespace {
 
 const std::string kExposure = "EXPOSURE";
 const std::string kTemperature = "TEMPERAT";
-
-// The file is rewritten as 16-bit unsigned whole numbers; any other value would change.
-bool keepsItsPixelsInSixteenBits(const engine::Image &image) {
-    return std::all_of(image.pixels.begin(), image.pixels.end(),
-                       [](float value) { return value >= 0.0f && value <= 65535.0f && std::nearbyint(value) == value; });
-}
 
 QString leftUnchanged(const QString &path, const QString &reason) {
     return QStringLiteral("Cannot convert the CCDSoft keywords of ") + path + QLatin1Char(':') + kCrLf + reason + kCrLf +
@@ -50,7 +45,7 @@ void convertCcdSoftKeys(Program &program, engine::Document &document) {
     };
     attempt([&] { exposure = document.GetFITSKey(kExposure); });
     attempt([&] { temperature = document.GetFITSKey(kTemperature); });
-    if (engine::isEmpty(exposure))
+    if (engine::isBlank(exposure))
         return;
     attempt([&] { document.SetFITSKey("EXPTIME", exposure); });
     attempt([&] { document.SetFITSKey("CCD-TEMP", temperature); });
@@ -68,9 +63,9 @@ void convertCcdSoftFiles(Program &program) {
             document->OpenFile(file);
             const engine::FitsValue exposure = document->GetFITSKey(kExposure);
             const engine::FitsValue temperature = document->GetFITSKey(kTemperature);
-            if (engine::isEmpty(exposure))
+            if (engine::isBlank(exposure))
                 continue;
-            if (!keepsItsPixelsInSixteenBits(document->imageArray())) {
+            if (!engine::survivesSixteenBitSave(document->imageArray())) {
                 program.dialogs.inform(leftUnchanged(
                     path, QStringLiteral("Its pixel values are not all whole numbers from 0 to 65535, so rewriting it "
                                          "as a 16-bit file would change them.")));

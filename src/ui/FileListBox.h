@@ -3,6 +3,10 @@
 #include <QListWidget>
 #include <QStringList>
 
+/// The FITS image files a user has: the classic extensions and the ".fits" of current
+/// capture programs. Patterns match without regard to letter case ("M42_001.FIT").
+inline QString fitsFilePattern() { return QStringLiteral("*.fit;*.fts;*.fits"); }
+
 /// A list of the files of one folder that match a pattern such as "*.fit;*.fts",
 /// sorted by name. Reads the folder afresh on setPath and refresh.
 class FileListBox : public QListWidget {

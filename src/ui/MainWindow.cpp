@@ -158,7 +158,7 @@ void MainWindow::createInputColumn(QWidget &central) {
     Label2->setFont(controlstyle::boldFont(9.75));
     twips::place(*Label2, kRightColumn, 840, fieldWidth, 255);
 
-    File2 = namedControl<FileListBox>(&central, "File2", QStringLiteral("*.fit;*.fts"));
+    File2 = namedControl<FileListBox>(&central, "File2", fitsFilePattern());
     File2->setSelectionMode(QAbstractItemView::ExtendedSelection);
     File2->setToolTip(QStringLiteral("The highlighted files in this list will be operated on by the Calibration, "
                                      "Processing, and Combine functions."));
@@ -208,31 +208,32 @@ void MainWindow::createMenus() {
         return action;
     };
 
-    file_menu = menu("file_menu", QStringLiteral("File"));
-    file_new = item(file_menu, "file_new", QStringLiteral("New group"));
-    file_input = item(file_menu, "file_input", QStringLiteral("Input folder"));
-    file_output = item(file_menu, "file_output", QStringLiteral("Output folder for calibration"));
-    file_combine = item(file_menu, "file_combine", QStringLiteral("Output folder for combines"));
+    // "&" marks each caption's mnemonic (Alt+F, then N), shown underlined, not as text.
+    file_menu = menu("file_menu", QStringLiteral("&File"));
+    file_new = item(file_menu, "file_new", QStringLiteral("&New group"));
+    file_input = item(file_menu, "file_input", QStringLiteral("&Input folder"));
+    file_output = item(file_menu, "file_output", QStringLiteral("&Output folder for calibration"));
+    file_combine = item(file_menu, "file_combine", QStringLiteral("Output folder for &combines"));
     file_menu->addSeparator();
-    file_exit = item(file_menu, "file_exit", QStringLiteral("Exit"));
+    file_exit = item(file_menu, "file_exit", QStringLiteral("E&xit"));
 
-    options = menu("options", QStringLiteral("Options"));
-    options_align_combine = item(options, "options_align_combine", QStringLiteral("Align and Combine options"));
-    options_processing = item(options, "options_processing", QStringLiteral("Processing options"));
+    options = menu("options", QStringLiteral("&Options"));
+    options_align_combine = item(options, "options_align_combine", QStringLiteral("&Align and Combine options"));
+    options_processing = item(options, "options_processing", QStringLiteral("&Processing options"));
     options->addSeparator();
     // The stage switches: ticks that the batch run reads.
     options_processing_after_combine = item(options, "options_processing_after_combine",
-                                            QStringLiteral("Apply processing after combine"), true);
-    option_disable_combine = item(options, "option_disable_combine", QStringLiteral("Disable combine"), true);
-    options_disabled_cal = item(options, "options_disabled_cal", QStringLiteral("Disable calibration"), true);
+                                            QStringLiteral("Apply processing after &combine"), true);
+    option_disable_combine = item(options, "option_disable_combine", QStringLiteral("Disable co&mbine"), true);
+    options_disabled_cal = item(options, "options_disabled_cal", QStringLiteral("Disable ca&libration"), true);
     options_disable_processing = item(options, "options_disable_processing",
-                                      QStringLiteral("Disable processing options"), true);
-    options_disabled_ac = item(options, "options_disabled_ac", QStringLiteral("Disable align/combine"), true);
+                                      QStringLiteral("Disable processing op&tions"), true);
+    options_disabled_ac = item(options, "options_disabled_ac", QStringLiteral("Disable align/combi&ne"), true);
     options->addSeparator();
-    options_reset = item(options, "options_reset", QStringLiteral("Reset ALL options to defaults"));
+    options_reset = item(options, "options_reset", QStringLiteral("&Reset ALL options to defaults"));
 
-    tool_menu = menu("tool_menu", QStringLiteral("Tools"));
-    tool_convert_CCDSoft = item(tool_menu, "tool_convert_CCDSoft", QStringLiteral("Convert CCDSoft FITS headers"));
+    tool_menu = menu("tool_menu", QStringLiteral("&Tools"));
+    tool_convert_CCDSoft = item(tool_menu, "tool_convert_CCDSoft", QStringLiteral("&Convert CCDSoft FITS headers"));
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event) {

@@ -17,6 +17,20 @@ QMessageBox::Icon boxIcon(MessageIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// Desktop file dialogs (GTK's among them) match patterns with regard to case; camera
+// programs write "M42_001.FIT". Each "*.ext" also offers "*.EXT".
+QString withUpperCasePatterns(const QString &filter) {
+    const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+    if (open < 0 || !filter.endsWith(QLatin1Char(')')))
+        return filter;
+    QStringList patterns = filter.mid(open + 1, filter.size() - open - 2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &pattern : QStringList(patterns)) {
+        if (pattern.toUpper() != pattern && !patterns.contains(pattern.toUpper()))
+            patterns.append(pattern.toUpper());
+    }
+    return filter.left(open + 1) + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
 } // namespace
 
 MessageAnswer QtDialogs::message(const MessageRequest &request) {
@@ -41,9 +55,12 @@ std::optional<QStringList> QtDialogs::openFiles(const OpenFilesRequest &request)
     QFileDialog dialog(parent_, request.title, request.startFolder);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilters(request.filters);
-    if (request.selectedFilter >= 0 && request.selectedFilter < request.filters.size())
-        dialog.selectNameFilter(request.filters.at(request.selectedFilter));
+    QStringList filters;
+    for (const QString &filter : request.filters)
+        filters.append(withUpperCasePatterns(filter));
+    dialog.setNameFilters(filters);
+    if (request.selectedFilter >= 0 && request.selectedFilter < filters.size())
+        dialog.selectNameFilter(filters.at(request.selectedFilter));
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

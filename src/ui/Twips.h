@@ -32,10 +32,9 @@ inline QSize outerSize(const QWidget &window) {
     return {fromPixels(r.width()), fromPixels(r.height())};
 }
 
-/// Resizes a window so that its outer size becomes `width` by `height` twips.
-inline void setOuterSize(QWidget &window, int width, int height) {
-    const QSize frame = window.frameGeometry().size() - window.size();
-    window.resize(toPixels(width) - frame.width(), toPixels(height) - frame.height());
-}
+/// Resizes a window so that its outer size becomes `width` by `height` twips. The window
+/// manager adds the frame only once a window is shown; until it is known the size is given
+/// to the window's inside and is corrected, once, when the frame appears.
+void setOuterSize(QWidget &window, int width, int height);
 
 } // namespace twips

@@ -241,7 +241,7 @@ TEST(LoadSettings, NormalisedTextsTakeTheSystemsDecimalMark) {
     t.program->state.decimalSeparator = QStringLiteral(",");
     loadSettings(*t.program);
     EXPECT_EQ(t.program->frmDetails->txtScale_manual->text(), QStringLiteral("1,5"));
-    EXPECT_EQ(t.program->frmAlignCombine->txtMaxStretch->text(), QStringLiteral("99.6"));
+    EXPECT_EQ(t.program->frmAlignCombine->txtMaxStretch->text(), QStringLiteral("99,6"));
 }
 
 } // namespace

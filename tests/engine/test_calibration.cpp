@@ -229,3 +229,18 @@ TEST_F(CalibrationTest, RaisesWhenNoSetWasPrepared) {
     app_->CalSet();
     EXPECT_EQ(describe([&] { document->Calibrate(); }), "no error");
 }
+
+namespace {
+
+TEST_F(CalibrationTest, AnEmptySetRaisesInsteadOfPassingTheLightOffAsCalibrated) {
+    app_->CalSet();
+    auto document = app_->newDocument();
+    document->OpenFile(write("light.fit", Image(width, height, 500.0f)));
+    int number = 0;
+    EXPECT_EQ(describe([&] { document->Calibrate(); }, &number), "no calibration frames are set");
+    EXPECT_EQ(number, engine::err::Calibration);
+    EXPECT_EQ(document->imageArray().at(0, 0), 500.0f);
+    EXPECT_TRUE(engine::isEmpty(document->GetFITSKey("CALSTAT")));
+}
+
+} // namespace

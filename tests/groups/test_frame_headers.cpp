@@ -178,6 +178,17 @@ TEST_F(FrameHeaders, ViewerShowsOneCardALine) {
     EXPECT_EQ(dialogs.modalWindows.size(), 2);
 }
 
+TEST_F(FrameHeaders, AFileWithoutEndIsReadOnlyUpToTheCapAndTheViewerSaysSo) {
+    const QString path = frames + "video.fit";
+    writeBytes(path, QByteArray(80 * (kMaxHeaderCards + 500), 'v'));
+    EXPECT_EQ(readHeaderCards(path).size(), kMaxHeaderCards);
+    showFitsHeader(*program, path);
+    EXPECT_EQ(program->frmFITS->Text1->toPlainText().count('\n'), kMaxHeaderCards);
+    EXPECT_EQ(dialogs.messageTexts(),
+              QStringList{"The file " + path + " has no END card in its first 36000 header cards; it is probably not "
+                          "a FITS file. Only those cards are shown."});
+}
+
 TEST_F(FrameHeaders, AttributesAreKeptPerKindAndFillANewGroup) {
     using engine::FitsValue;
     struct Case {

@@ -136,8 +136,8 @@ TEST_F(GroupEditorActions, AddDialogStartsInTheKindsLastFolderAndCancelAddsNothi
         addButton(c.kind)->click(); // no answer queued: cancelled
         const OpenFilesRequest &request = t.dialogs.openFilesRequests.back();
         EXPECT_EQ(request.title, c.title);
-        EXPECT_EQ(request.fileName, "*.fit;*.fts");
-        EXPECT_EQ(request.filters, QStringList({"All Files (*.*)", "FIT Files(*.fit)", "FTS Files (*.fts)"}));
+        EXPECT_EQ(request.fileName, "*.fit;*.fts;*.fits");
+        EXPECT_EQ(request.filters, QStringList({"All Files (*.*)", "FIT Files(*.fit *.fits)", "FTS Files (*.fts)"}));
         EXPECT_EQ(request.selectedFilter, 1);
         EXPECT_EQ(request.startFolder, "/frames/" + kindText(c.kind) + "/");
         EXPECT_EQ(frameList(editor(), c.kind).count(), 0);

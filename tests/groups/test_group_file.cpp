@@ -249,6 +249,7 @@ TEST_F(GroupFile, RefusesNamesThatLeaveTheHomeFolderAndChangesNothing) {
         {"a\\b", "it holds a path separator ('/' or '\\')."},
         {"..", "it holds \"..\"."},
         {"tab\there", "it holds control characters."},
+        {".hidden", "it starts with \".\"."},
     };
     program->state.activeGroup = "Loaded_1_1x1_1";
     for (FrameKind kind : kFrameKinds)
@@ -270,6 +271,36 @@ TEST_F(GroupFile, RefusesNamesThatLeaveTheHomeFolderAndChangesNothing) {
     EXPECT_EQ(QDir(home).entryList(QDir::Files).size(), 3) << "only the loaded group's masters, untouched";
     EXPECT_EQ(QDir(test.dir.path()).entryList({"*.dat"}, QDir::Files).size(), 0);
     EXPECT_EQ(groupNameProblem(*program, "M42_-20_2x2_300 (new.)"), "");
+}
+
+TEST_F(GroupFile, AGroupLineLeadingOutsideTheFolderIsRefusedAtLoadAndNothingIsTouched) {
+    const QString outside = QDir(test.dir.path()).filePath("outside_master_BIAS.fit");
+    touch(outside);
+    for (const QByteArray &line : {QByteArray("[group: ../outside]"), QByteArray("[group: /tmp/x_1_1x1_1]"),
+                                   QByteArray("[group: .hidden_1_1x1_1]")}) {
+        SCOPED_TRACE(line.toStdString());
+        writeBytes(home + "evil.dat", line + "\r\n[bias]\r\n/b/1.fit\r\n[endgroup]\r\n");
+        program->state.activeGroup = "Previous_1_1x1_1";
+        try {
+            loadGroupFile(*program, "evil.dat");
+            ADD_FAILURE() << "no error";
+        } catch (const engine::AutomationError &error) {
+            EXPECT_EQ(error.number(), 75);
+            EXPECT_NE(error.description().find("evil.dat"), std::string::npos) << error.description();
+        }
+        EXPECT_EQ(program->state.activeGroup, "");
+        EXPECT_EQ(editor().List1->count(), 0);
+        EXPECT_TRUE(QFileInfo::exists(outside));
+        EXPECT_EQ(QDir(home).entryList(QDir::Files), QStringList{"evil.dat"});
+    }
+}
+
+TEST_F(GroupFile, AFileWithoutAGroupLineIsKnownByItsFileName) {
+    writeBytes(home + "Plain_5_1x1_60.dat", "[bias]\r\n/b/1.fit\r\n[endgroup]\r\n");
+    program->state.activeGroup = "Previous_1_1x1_1";
+    loadGroupFile(*program, "Plain_5_1x1_60.dat");
+    EXPECT_EQ(program->state.activeGroup, "Plain_5_1x1_60");
+    EXPECT_EQ(editor().List1->count(), 1);
 }
 
 TEST_F(GroupFile, TextTheFileCannotHoldLeavesTheOldFileInPlace) {

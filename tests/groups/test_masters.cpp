@@ -300,3 +300,50 @@ TEST_F(Masters, SaveShowsTheNoticeWhileTheMastersAreBuilt) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Masters, FramesNotTypedExactlyKeepTheMastersOwnTemperatureAndBinning) {
+    darks = {writeFrame("dark1.fit", frameCards("Dark Frame", "-19.8", "300"), 150),
+             writeFrame("dark2.fit", frameCards("Dark Frame", "-19.8", "300"), 152)};
+    loadEditor();
+    setUpCalibration();
+    const std::string path = master(FrameKind::Dark).toStdString();
+    EXPECT_DOUBLE_EQ(std::stod(testfits::readKeywordWithCfitsio(path, "CCD-TEMP")), -19.8);
+    EXPECT_EQ(std::stod(testfits::readKeywordWithCfitsio(path, "XBINNING")), 1);
+    EXPECT_EQ(testfits::readKeywordWithCfitsio(path, "IMAGETYP"), "'DARK    '");
+}
+
+TEST_F(Masters, ADamagedMasterIsReportedAndTheRawFramesTakeItsPlace) {
+    setUpCalibration();
+    writeBytes(master(FrameKind::Dark), "damaged");
+    loadEditor();
+    app->calls.clear();
+    setUpCalibration();
+    EXPECT_EQ(dialogs.messageTexts(), QStringList{"The Dark frame [" + master(FrameKind::Dark) + "] could not be loaded."});
+    EXPECT_EQ(app->calls.filter("CalAddDark"),
+              QStringList{"CalAddDark " + master(FrameKind::Dark)} + prefixed("CalAddDark", darks));
+    EXPECT_TRUE(app->calls.contains("CalMasterDark")) << "the master is built again";
+    int width = 0;
+    testfits::readPixelsWithCfitsio(master(FrameKind::Dark).toStdString(), &width, nullptr, nullptr);
+    EXPECT_EQ(width, 8);
+}
+
+TEST_F(Masters, ScrubbingNeverRewritesAFrameWhosePixelsSixteenBitsCannotHold) {
+    const QString fractional = frames + "fractional_dark.fit";
+    testfits::writeFits(fractional.toStdString(), testfits::makeImage(8, 6, [](int x, int) { return 150.25 + x; }), -32,
+                        frameCards("DARK", "-19.8", "300"));
+    editor().List2->addItem(fractional);
+    const QByteArray before = readBytes(fractional);
+    program->frmProcess->chkScrub->setChecked(true);
+    app->CalClear();
+    setCalibration(*program);
+    EXPECT_EQ(readBytes(fractional), before);
+    EXPECT_EQ(dialogs.messageTexts(),
+              QStringList{"The frame [" + fractional +
+                          "] was not scrubbed: its pixel values are not all whole numbers from 0 to 65535, so "
+                          "rewriting it as a 16-bit file would change them. It is used as it is."});
+    EXPECT_TRUE(app->calls.contains("CalAddDark " + fractional));
+}
+
+} // namespace

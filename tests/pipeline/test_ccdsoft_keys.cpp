@@ -44,6 +44,8 @@ TEST(CcdSoftKeys, CopiesExposureAndTemperatureWhenExposureIsPresent) {
              Case{"both", {{"EXPOSURE", 300.0}, {"TEMPERAT", -20.5}}, {"EXPTIME=300", "CCD-TEMP=-20.5"}},
              Case{"no TEMPERAT", {{"EXPOSURE", 300.0}}, {"EXPTIME=300", "CCD-TEMP="}},
              Case{"no EXPOSURE", {{"TEMPERAT", -20.5}}, {}},
+             Case{"EXPOSURE present but empty", {{"EXPOSURE", std::string()}, {"TEMPERAT", -20.5}}, {}},
+             Case{"EXPOSURE of spaces", {{"EXPOSURE", std::string("   ")}}, {}},
          }) {
         SCOPED_TRACE(c.name);
         TestProgram test;

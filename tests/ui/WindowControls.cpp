@@ -14,6 +14,17 @@
 
 namespace {
 
+// A menu caption as shown: its mnemonic marker is an underline, not a character.
+QString withoutMnemonic(const QString &caption) {
+    QString shown;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size())
+            ++i;
+        shown += caption[i];
+    }
+    return shown;
+}
+
 QString shownText(const QObject &object) {
     if (auto *button = qobject_cast<const QAbstractButton *>(&object)) return button->text();
     if (auto *label = qobject_cast<const QLabel *>(&object)) return label->text();
@@ -21,8 +32,8 @@ QString shownText(const QObject &object) {
     if (auto *box = qobject_cast<const QGroupBox *>(&object)) return box->title();
     if (auto *text = qobject_cast<const QPlainTextEdit *>(&object)) return text->toPlainText();
     if (auto *combo = qobject_cast<const QComboBox *>(&object)) return combo->currentText();
-    if (auto *menu = qobject_cast<const QMenu *>(&object)) return menu->title();
-    if (auto *action = qobject_cast<const QAction *>(&object)) return action->text();
+    if (auto *menu = qobject_cast<const QMenu *>(&object)) return withoutMnemonic(menu->title());
+    if (auto *action = qobject_cast<const QAction *>(&object)) return withoutMnemonic(action->text());
     return {};
 }
 

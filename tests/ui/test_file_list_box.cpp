@@ -24,12 +24,13 @@ QStringList listed(const FileListBox &list) {
 
 TEST(FileListBox, ListsMatchingFilesOfAnyLetterCaseSortedByName) {
     QTemporaryDir dir;
-    for (const char *name : {"c.fts", "B.FIT", "a.fit", "d.FTS", "e.txt", "f.fits", "g.fit.bak", "Group_1.dat"})
+    for (const char *name : {"c.fts", "B.FIT", "a.fit", "d.FTS", "e.txt", "f.fits", "F2.FITS", "g.fit.bak", "Group_1.dat"})
         touch(dir.filePath(name));
     QDir(dir.path()).mkdir("h.fit"); // a folder, not a file
 
     struct Case { const char *pattern; QStringList expected; };
     for (const Case &c : {Case{"*.fit;*.fts", {"a.fit", "B.FIT", "c.fts", "d.FTS"}},
+                          Case{"*.fit;*.fts;*.fits", {"a.fit", "B.FIT", "c.fts", "d.FTS", "f.fits", "F2.FITS"}},
                           Case{"*.dat", {"Group_1.dat"}}}) {
         SCOPED_TRACE(c.pattern);
         FileListBox list(QString::fromLatin1(c.pattern));

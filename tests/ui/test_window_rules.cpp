@@ -280,3 +280,23 @@ TEST(StatusMessageRules, CentresOverTheMainWindow) {
     EXPECT_EQ(own.left(), m.left() + m.width() / 2 - own.width() / 2);
     EXPECT_EQ(own.top(), m.top() + m.height() / 2 - own.height() / 2);
 }
+
+namespace {
+
+// The stored size is the outer one (frame included); a window that is sized before the
+// window manager has framed it must not grow by its frame at every start.
+TEST(WindowSizeRules, AnOuterSizeSetBeforeShowingIsTheOuterSizeShownAndSavedAgain) {
+    QSize saved(9600, 8400);
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        QWidget window;
+        twips::setOuterSize(window, saved.width(), saved.height());
+        window.show();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE((window.frameGeometry().size() - window.size()).isNull()) << "the platform reports no frame";
+        EXPECT_EQ(twips::outerSize(window), QSize(9600, 8400));
+        saved = twips::outerSize(window);
+    }
+}
+
+} // namespace
