@@ -9,6 +9,7 @@
 #include "groups/GroupEditorWindow.h"
 #include "groups/Masters.h"
 #include "pipeline/CcdSoftKeys.h"
+#include "pipeline/CombineStage.h"
 #include "pipeline/OutputNames.h"
 #include "pipeline/RunReports.h"
 #include "pipeline/SmartStretch.h"
@@ -259,14 +260,7 @@ void BatchRunner::endStage() {
     if (cancelled())
         return;
     program_.frmControl->Command2->setEnabled(false);
-    const AlignCombineWindow &combine = *program_.frmAlignCombine;
-    const bool combineRequested = combine.chkAlignImages->isChecked() || combine.chkAlignCombine->isChecked();
-    if (combineRequested && !stages::combiningDisabled(program_))
-        statuslog::append(program_, kCrLf + QStringLiteral("Align and combine is not available yet; no images were combined."));
-    // Outputs saved into the input folder appear in the list; the images just processed stay
-    // selected, so the next run works on them again.
-    inputFiles().refreshKeepingSelection();
-    statuslog::append(program_, kCrLf + QStringLiteral("Processing completed."));
+    runCombineStage(program_, values_.combineMask);
 }
 
 } // namespace

@@ -10,8 +10,6 @@
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 
-#include <algorithm>
-#include <cmath>
 #include <functional>
 
 namespace {

@@ -46,6 +46,14 @@ void reportCalibrationError(Program &program, const ReportedError &error) {
     statuslog::set(program, record);
 }
 
+void reportCombineError(Program &program, const ReportedError &error, const QString &combineMask) {
+    logError(program, QStringLiteral("Err2: "), error);
+    program.dialogs.inform(QStringLiteral("Error #") + numberAndDescription(error) + kCrLf + kCrLf +
+                           QStringLiteral("Unable to combine. Filespec for combine:") + kCrLf + combineMask + kCrLf +
+                           kCrLf + program.state.currentStep);
+    statuslog::append(program, kCrLf + QStringLiteral("Combine ABORTED."));
+}
+
 void reportRunError(Program &program, const ReportedError &error) {
     logError(program, QStringLiteral("Err3: "), error);
     program.dialogs.inform(QStringLiteral("Error #") + numberAndDescription(error) + kCrLf + kCrLf +

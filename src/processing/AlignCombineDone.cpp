@@ -14,8 +14,12 @@ bool alignCombineDone(Program &program) {
     AlignCombineWindow &window = *program.frmAlignCombine;
     const auto minimum = numbers::toNumber(window.txtMinStretch->text());
     const auto maximum = numbers::toNumber(window.txtMaxStretch->text());
-    if (!minimum || !maximum) {
-        program.dialogs.inform(QStringLiteral("Min stretch and Max stretch must be numbers (percentages)."));
+    // The bounds are shares of the pixels: outside 0..100, or crossed, SmartStretch would
+    // set display limits that show nothing.
+    const auto isPercentage = [](const std::optional<double> &value) { return value && *value >= 0 && *value <= 100; };
+    if (!isPercentage(minimum) || !isPercentage(maximum) || *minimum >= *maximum) {
+        program.dialogs.inform(QStringLiteral("Min stretch and Max stretch must be numbers from 0 to 100, and Min "
+                                              "stretch must be below Max stretch."));
         return false;
     }
     program.state.minStretch = *minimum / 100.0;

@@ -2,6 +2,7 @@
 
 #include "ui/FormRows.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -56,6 +57,16 @@ AlignCombineWindow::AlignCombineWindow(QWidget *parent) : QDialog(parent) {
     Command1 = namedControl<QPushButton>(this, "Command1", QStringLiteral("Done"));
     Command1->setDefault(true);
     window->addWidget(Command1, 0, Qt::AlignRight);
+
+    for (QCheckBox *box : {chkAlignImages, chkAlignCombine})
+        connect(box, &QCheckBox::toggled, this, &AlignCombineWindow::enableCombineOptions);
+}
+
+void AlignCombineWindow::enableCombineOptions() {
+    const bool combining = chkAlignImages->isChecked() || chkAlignCombine->isChecked();
+    for (QWidget *control : std::initializer_list<QWidget *>{optComb_None, optComb_Auto, optComb_Match, Option1, Option2,
+                                                             Option3, chkOpenAfterCombine})
+        control->setEnabled(combining);
 }
 
 void AlignCombineWindow::reject() {

@@ -37,6 +37,10 @@ public:
     // Done
     QPushButton *Command1 = nullptr;
 
+    /// The align and combine choices and "Open after combine." are enabled exactly when a
+    /// combine box is ticked; the stretch controls always are. Runs when either box changes.
+    void enableCombineOptions();
+
 protected:
     /// The close box and Escape act as Done, so the window never leaves the stages reading
     /// values the user did not accept.

@@ -80,6 +80,17 @@ void RecordingDocument::SaveFile(const std::string &path, int format, bool stret
     engine::Document::SaveFile(path, format, stretch, sizeFormat);
 }
 
+void RecordingDocument::CombineImages(int alignType, bool normalize, int combineType, bool reserved) {
+    log_->record("CombineImages " + std::to_string(alignType) + " " + std::to_string(combineType));
+    engine::Document::CombineImages(alignType, normalize, combineType, reserved);
+}
+
+void RecordingDocument::CombineFiles(const std::string &pattern, int alignType, bool normalize, int combineType,
+                                     bool reserved) {
+    log_->record("CombineFiles " + pattern + " " + std::to_string(alignType) + " " + std::to_string(combineType));
+    engine::Document::CombineFiles(pattern, alignType, normalize, combineType, reserved);
+}
+
 Night::Night(int lightCount)
     : inputFolder(makeFolder(test, QStringLiteral("in"))), outputFolder(makeFolder(test, QStringLiteral("out"))),
       combineFolder(makeFolder(test, QStringLiteral("combined"))),

@@ -29,6 +29,10 @@ public:
     void OpenFile(const std::string &path) override;
     void Calibrate() override;
     void SaveFile(const std::string &path, int format, bool stretch, int sizeFormat) override;
+    /// Recorded as "CombineImages <align> <combine>" and "CombineFiles <pattern> <align> <combine>".
+    void CombineImages(int alignType, bool normalize, int combineType, bool reserved) override;
+    void CombineFiles(const std::string &pattern, int alignType, bool normalize, int combineType,
+                      bool reserved) override;
 
 private:
     std::shared_ptr<CallLog> log_;

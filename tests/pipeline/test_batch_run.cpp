@@ -127,25 +127,6 @@ TEST(BatchRun, StageSwitchesDecideWhatIsOpenedCalibratedAndSaved) {
     }
 }
 
-TEST(BatchRun, RequestedCombineIsReportedAsNotDone) {
-    struct Case { bool inputCombine, outputCombine, alignCombineDisabled, combineDisabled, noteExpected; };
-    for (const auto &c : {Case{true, false, false, false, true}, Case{false, true, false, false, true},
-                          Case{true, true, true, false, false}, Case{true, true, false, true, false},
-                          Case{false, false, false, false, false}}) {
-        SCOPED_TRACE(testing::Message() << c.inputCombine << c.outputCombine << c.alignCombineDisabled << c.combineDisabled);
-        Night night(1);
-        Program &program = night.program();
-        program.frmAlignCombine->chkAlignImages->setChecked(c.inputCombine);
-        program.frmAlignCombine->chkAlignCombine->setChecked(c.outputCombine);
-        program.frmControl->options_disabled_ac->setChecked(c.alignCombineDisabled);
-        program.frmControl->option_disable_combine->setChecked(c.combineDisabled);
-        night.process();
-        const QString note = QStringLiteral("\r\nAlign and combine is not available yet; no images were combined.");
-        EXPECT_EQ(statuslog::text(program).endsWith(note + QStringLiteral("\r\nProcessing completed.")), c.noteExpected);
-        EXPECT_EQ(statuslog::text(program).contains(note), c.noteExpected);
-    }
-}
-
 TEST(BatchRun, SmartStretchKeepsSavedImagesWithinSixteenBits) {
     Night night(0);
     // A light that reaches 151000 once calibrated.

@@ -33,19 +33,27 @@ TEST(AlignCombineDone, TakesTheBoundsAsFractionsSavesThemAndHides) {
     }
 }
 
-TEST(AlignCombineDone, ABoundThatIsNoNumberKeepsTheWindowOpenAndChangesNothing) {
-    TestProgram t;
-    t.prepareWithoutStartup();
-    t.program->state.maxStretch = 0.996;
-    AlignCombineWindow &window = *t.program->frmAlignCombine;
-    window.show();
-    window.txtMaxStretch->setText(QStringLiteral("abc"));
+TEST(AlignCombineDone, BoundsThatAreNoPercentagesOrCrossedKeepTheWindowOpenAndChangeNothing) {
+    struct Case { const char *minText, *maxText; };
+    for (const Case &c : {Case{"12", "abc"}, Case{"", "99"}, Case{"-1", "99"}, Case{"12", "100.5"}, Case{"50", "50"},
+                          Case{"60", "40"}}) {
+        SCOPED_TRACE(std::string(c.minText) + " " + c.maxText);
+        TestProgram t;
+        t.prepareWithoutStartup();
+        t.program->state.maxStretch = 0.996;
+        AlignCombineWindow &window = *t.program->frmAlignCombine;
+        window.show();
+        window.txtMinStretch->setText(QString::fromLatin1(c.minText));
+        window.txtMaxStretch->setText(QString::fromLatin1(c.maxText));
 
-    EXPECT_FALSE(alignCombineDone(*t.program));
-    EXPECT_EQ(t.dialogs.messages.size(), 1u);
-    EXPECT_DOUBLE_EQ(t.program->state.maxStretch, 0.996);
-    EXPECT_EQ(stored(t, "txtMaxStretch"), QStringLiteral("<absent>"));
-    EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(alignCombineDone(*t.program));
+        EXPECT_EQ(t.dialogs.messageTexts(),
+                  QStringList{"Min stretch and Max stretch must be numbers from 0 to 100, and Min stretch must be "
+                              "below Max stretch."});
+        EXPECT_DOUBLE_EQ(t.program->state.maxStretch, 0.996);
+        EXPECT_EQ(stored(t, "txtMaxStretch"), QStringLiteral("<absent>"));
+        EXPECT_TRUE(window.isVisible());
+    }
 }
 
 } // namespace

@@ -1,0 +1,204 @@
+#include "pipeline/CombineStage.h"
+
+#include "app/CurrentError.h"
+#include "app/EnginePath.h"
+#include "app/Program.h"
+#include "app/StatusLog.h"
+#include "engine/Application.h"
+#include "engine/ObjectRegistry.h"
+#include "pipeline/RunReports.h"
+#include "pipeline/SmartStretch.h"
+#include "pipeline/StageSwitches.h"
+#include "processing/AlignCombineWindow.h"
+#include "ui/Dialogs.h"
+#include "ui/ImageViewer.h"
+#include "ui/MainWindow.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace {
+
+/// The methods, fixed when the stage begins.
+struct CombineChoice {
+    int alignType = 2;  // 0 auto correlation, 1 star match, 2 none
+    int combineType = 2; // 0 sum, 1 average, 2 median
+    QString suffix;
+};
+
+CombineChoice chosenMethods(const AlignCombineWindow &window) {
+    CombineChoice choice;
+    if (window.Option1->isChecked())
+        choice = {0, 0, QStringLiteral("SUM.fts")};
+    else if (window.Option2->isChecked())
+        choice = {0, 1, QStringLiteral("AVG.fts")};
+    else
+        choice = {0, 2, QStringLiteral("MEDIAN.fts")};
+    choice.alignType = window.optComb_Auto->isChecked() ? 0 : window.optComb_Match->isChecked() ? 1 : 2;
+    return choice;
+}
+
+class CombineStage {
+public:
+    CombineStage(Program &program, const QString &combineMask)
+        : program_(program), window_(*program.frmAlignCombine), combineMask_(combineMask) {}
+
+    bool run() {
+        choice_ = chosenMethods(window_);
+        if (cancelled())
+            return false;
+        if (window_.chkAlignImages->isChecked() && !stages::combiningDisabled(program_) && !combineInputFolder())
+            return false;
+        yieldToEvents();
+        if (cancelled())
+            return false;
+        if (window_.chkAlignCombine->isChecked() && !stages::combiningDisabled(program_) && !combineOutputFolder())
+            return false;
+        // Outputs saved into the input folder appear in the list; the images just processed
+        // stay selected, so the next run works on them again.
+        program_.frmControl->File2->refreshKeepingSelection();
+        statuslog::append(program_, kCrLf + QStringLiteral("Processing completed."));
+        return true;
+    }
+
+private:
+    ProgramState &state() { return program_.state; }
+    bool cancelled() const { return program_.state.cancelRequested; }
+    void step(const QString &text) { state().currentStep = text; }
+    std::shared_ptr<engine::Document> newDocument() { return program_.engine.create<engine::Document>("MaxIm.Document"); }
+
+    bool combineInputFolder();
+    bool combineOutputFolder();
+    void finishCombined(engine::Document &document);
+    void reopen(const QString &path, const QString &logAfterOpening);
+    void closeAllDocuments();
+
+    Program &program_;
+    const AlignCombineWindow &window_;
+    const QString combineMask_;
+    CombineChoice choice_;
+};
+
+bool CombineStage::combineInputFolder() {
+    const FileListBox &inputs = *program_.frmControl->File2;
+    state().imageDocs.assign(static_cast<std::size_t>(inputs.count()) + 1, nullptr);
+    step(QStringLiteral("Open input images"));
+    statuslog::append(program_, kCrLf + QStringLiteral("Begin align and combine of input images..."));
+    yieldToEvents();
+    const QString saveName = state().outputPrefix + QStringLiteral("input_combine") + choice_.suffix;
+    int inputCount = 0;
+    closeAllDocuments();
+    for (int index = 0; index < inputs.count(); ++index) {
+        yieldToEvents();
+        if (!inputs.isSelected(index))
+            continue;
+        ++inputCount;
+        auto &slot = state().imageDocs[static_cast<std::size_t>(index)];
+        slot = newDocument();
+        slot->OpenFile(enginePath(inputs.filePath(index)));
+    }
+    if (cancelled())
+        return false;
+    if (inputCount == 0) {
+        program_.dialogs.inform(QStringLiteral("No input images are selected; cannot combine."));
+        return true;
+    }
+    step(QStringLiteral("Combining input images"));
+    statuslog::append(program_, QStringLiteral(" combining..."));
+    yieldToEvents();
+    state().combineDoc = newDocument();
+    state().combineDoc->CombineImages(choice_.alignType, true, choice_.combineType, true);
+    finishCombined(*state().combineDoc);
+    const QString path = state().combineOutputFolder + saveName;
+    state().combineDoc->SaveFile(enginePath(path), 3, false, 1);
+    for (auto &document : state().imageDocs)
+        document.reset();
+    state().combineDoc.reset();
+    if (window_.chkOpenAfterCombine->isChecked()) {
+        step(QStringLiteral("Opening previously saved file [") + path + QLatin1Char(']'));
+        reopen(path, QString());
+    }
+    statuslog::append(program_, QStringLiteral(" complete. Saved as: ") + saveName);
+    return true;
+}
+
+bool CombineStage::combineOutputFolder() {
+    step(QStringLiteral("Aligning images"));
+    statuslog::append(program_, kCrLf + QStringLiteral("Aligning and combining output folder...(may take a long time)..."));
+    yieldToEvents();
+    closeAllDocuments();
+    step(QStringLiteral("Aligning images - create new document"));
+    state().combineDoc = newDocument();
+    const QString outputFolder = program_.frmControl->Text1->text();
+    const QString savedName = state().outputPrefix + choice_.suffix;
+    const QString path = state().combineOutputFolder + savedName;
+    if (outputFolder.isEmpty()) {
+        program_.dialogs.inform(QStringLiteral("Cannot align and combine images. No output folder was selected."));
+    } else {
+        statuslog::append(program_, QStringLiteral(" combining..."));
+        yieldToEvents();
+        step(QStringLiteral("Aligning images - call CombineFiles()"));
+        try {
+            state().combineDoc->CombineFiles(enginePath(combineMask_), choice_.alignType, true, choice_.combineType,
+                                             true);
+        } catch (...) {
+            reportCombineError(program_, currentError(), combineMask_);
+            return false;
+        }
+        step(QStringLiteral("Aligning images - call stretchImage()"));
+        finishCombined(*state().combineDoc);
+        step(QStringLiteral("Saving aligned/combined image as ") + outputFolder + savedName);
+        state().combineDoc->SaveFile(enginePath(path), 3, false, 1);
+        statuslog::append(program_, QStringLiteral(" complete.") + kCrLf + QStringLiteral("Saved as: ") + savedName);
+    }
+    state().combineDoc.reset();
+    if (window_.chkOpenAfterCombine->isChecked()) {
+        statuslog::append(program_, kCrLf + QStringLiteral("SmartStretch in progress..."));
+        yieldToEvents();
+        reopen(path, QStringLiteral("..."));
+    }
+    return true;
+}
+
+// Processing after the combine, then the 16-bit stretch, as the options say.
+void CombineStage::finishCombined(engine::Document &document) {
+    if (stages::processingAfterCombine(program_) && !stages::processingDisabled(program_)) {
+        statuslog::append(program_, kCrLf + QStringLiteral("Applying processing after combine..."));
+        yieldToEvents();
+        // MERGE: applyProcessingOptions(program_, document);
+    }
+    if (window_.chkStretch->isChecked())
+        smartstretch::stretchTo16Bits(program_, document);
+}
+
+// The saved combine, opened again and shown; with SmartStretch its display limits are set
+// and saved with it. It stays open until the next run.
+void CombineStage::reopen(const QString &path, const QString &logAfterOpening) {
+    state().combineDoc = newDocument();
+    state().combineDoc->OpenFile(enginePath(path));
+    if (!logAfterOpening.isEmpty())
+        statuslog::append(program_, logAfterOpening);
+    if (window_.chkStretch->isChecked()) {
+        smartstretch::setStretchLimits(*state().combineDoc, state().minStretch, state().maxStretch);
+        state().combineDoc->SaveFile(enginePath(path), 3, false, 1);
+    }
+    showInViewer(program_.frmControl.get(), state().combineDoc);
+}
+
+// Nothing of earlier work may stay open: CombineImages combines every open document. A
+// failure here is of no consequence to the combine and is ignored.
+void CombineStage::closeAllDocuments() {
+    try {
+        if (state().maximApp)
+            state().maximApp->Documents().CloseAll();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+bool runCombineStage(Program &program, const QString &combineMask) {
+    return CombineStage(program, combineMask).run();
+}
