@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Image.h"
+
+namespace engine {
+
+/// The sky level across a gap in one row: a straight line between the undisturbed
+/// columns either side.
+struct SkyLine {
+    bool found = false;  // false when neither side has a usable pixel
+    double leftX = 0.0, leftLevel = 0.0;
+    double rightX = 0.0, rightLevel = 0.0;
+
+    /// The line's level at column x.
+    double at(int x) const;
+};
+
+/// How many columns each side of a gap make its anchor.
+constexpr int anchorColumns = 3;
+
+/// The line across columns first..last of row y, from the mean of the anchorColumns
+/// pixels just left of first and the anchorColumns pixels just right of last. Pixels that
+/// are NaN or at or above ceiling (another bloom, a saturated star) do not count. With one
+/// side outside the image or unusable, the line is level at the other side's mean.
+SkyLine skyLineAcross(const Image &image, int y, int first, int last, float ceiling);
+
+} // namespace engine
