@@ -1,27 +1,30 @@
 #include "ColumnInterpolation.h"
 
+#include "FrameCombiner.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace engine {
 namespace {
 
-/// The mean level and mean column of the usable pixels among columns from..to of a row.
+/// The median level and mean column of the usable pixels among columns from..to of a
+/// row: a median, so that a faint star beside the trail does not lift the fill.
 bool anchor(const float *row, int from, int to, float ceiling, double &x, double &level) {
-    double sumX = 0.0, sum = 0.0;
+    float values[anchorColumns];
+    double sumX = 0.0;
     int count = 0;
-    for (int column = from; column <= to; ++column) {
+    for (int column = from; column <= to && count < anchorColumns; ++column) {
         const float v = row[column];
         if (std::isnan(v) || v >= ceiling)
             continue;
         sumX += column;
-        sum += v;
-        ++count;
+        values[count++] = v;
     }
     if (count == 0)
         return false;
     x = sumX / count;
-    level = sum / count;
+    level = medianInPlace(values, static_cast<std::size_t>(count));
     return true;
 }
 
@@ -33,13 +36,15 @@ double SkyLine::at(int x) const {
     return leftLevel + (rightLevel - leftLevel) * (x - leftX) / (rightX - leftX);
 }
 
-SkyLine skyLineAcross(const Image &image, int y, int first, int last, float ceiling) {
+SkyLine skyLineAcross(const Image &image, int y, int first, int last, float ceiling, double skySigma) {
     const float *row = image.row(y);
     SkyLine line;
-    const bool left = first > 0 && anchor(row, std::max(0, first - anchorColumns), first - 1, ceiling, line.leftX,
-                                          line.leftLevel);
-    const bool right = last + 1 < image.width && anchor(row, last + 1, std::min(image.width - 1, last + anchorColumns),
-                                                        ceiling, line.rightX, line.rightLevel);
+    bool left = first > 0 && anchor(row, std::max(0, first - anchorColumns), first - 1, ceiling, line.leftX,
+                                    line.leftLevel);
+    bool right = last + 1 < image.width && anchor(row, last + 1, std::min(image.width - 1, last + anchorColumns),
+                                                  ceiling, line.rightX, line.rightLevel);
+    if (left && right && skySigma > 0.0 && std::abs(line.leftLevel - line.rightLevel) > sideAgreement * skySigma)
+        (line.leftLevel > line.rightLevel ? left : right) = false;
     line.found = left || right;
     if (left && !right) {
         line.rightX = line.leftX;

@@ -16,12 +16,18 @@ struct SkyLine {
 };
 
 /// How many columns each side of a gap make its anchor.
-constexpr int anchorColumns = 3;
+constexpr int anchorColumns = 5;
 
-/// The line across columns first..last of row y, from the mean of the anchorColumns
-/// pixels just left of first and the anchorColumns pixels just right of last. Pixels that
-/// are NaN or at or above ceiling (another bloom, a saturated star) do not count. With one
-/// side outside the image or unusable, the line is level at the other side's mean.
-SkyLine skyLineAcross(const Image &image, int y, int first, int last, float ceiling);
+/// How far apart the two sides of a gap may lie, in sky noise sigmas, before the brighter
+/// side is taken for a star or other object beside the gap rather than the sky's slope.
+constexpr double sideAgreement = 4.0;
+
+/// The line across columns first..last of row y, from the median of the anchorColumns
+/// pixels just left of first and of the anchorColumns pixels just right of last. Pixels
+/// that are NaN or at or above ceiling (another bloom, a saturated star) do not count.
+/// With one side outside the image or unusable, or the sides more than sideAgreement
+/// times skySigma apart, the line is level at the one side, or the lower one (a sky
+/// sigma of 0, as in a noise-free image, trusts the sides whatever they are).
+SkyLine skyLineAcross(const Image &image, int y, int first, int last, float ceiling, double skySigma);
 
 } // namespace engine

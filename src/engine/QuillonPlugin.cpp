@@ -153,6 +153,7 @@ void QuillonPlugin::quillonize(Document &document) {
     repair.rightAdjustment = static_cast<int>(std::lround(rightAdjustment));
     repair.fuzzy = fuzzyActive != 0;
     repair.fuzzyDistance = static_cast<int>(std::lround(fuzzyDistance));
+    repair.skySigma = background.sigma;
     repair.noiseSigma = background.sigma * noiseFactor / 20.0;
     repair.rounding = starRounding != 0;
     repair.byRotation = fixByRotation != 0;

@@ -2,7 +2,6 @@
 
 #include "BloomDetection.h"
 #include "ColumnInterpolation.h"
-#include "ParallelFor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,20 +58,19 @@ public:
     void fill(const std::vector<Bloom> &blooms, int pass, std::size_t bloomIndex) {
         const int fringe = settings_.fuzzy ? settings_.fuzzyDistance : 0;
         const std::vector<float> starValues = starProfileValues();
-        parallelFor(static_cast<std::ptrdiff_t>(rows_.size()), [&](std::ptrdiff_t i) {
-            const int y = top_ + static_cast<int>(i);
+        // One generator per bloom and pass, rows in order: the same seed gives the same fill.
+        std::seed_seq seeds{settings_.seed, static_cast<std::uint32_t>(pass), static_cast<std::uint32_t>(bloomIndex)};
+        std::mt19937 random(seeds);
+        const bool noisy = settings_.fuzzy && settings_.noiseSigma > 0.0;
+        std::normal_distribution<double> noise(0.0, noisy ? settings_.noiseSigma : 1.0);
+        for (int y = top_; y < top_ + static_cast<int>(rows_.size()); ++y) {
             int first = 0, last = 0;
             if (!span(y, first, last))
-                return;
-            std::seed_seq seeds{settings_.seed, static_cast<std::uint32_t>(pass),
-                                static_cast<std::uint32_t>(bloomIndex), static_cast<std::uint32_t>(y)};
-            std::mt19937 random(seeds);
-            const bool noisy = settings_.fuzzy && settings_.noiseSigma > 0.0;
-            std::normal_distribution<double> noise(0.0, noisy ? settings_.noiseSigma : 1.0);
+                continue;
             const int from = std::max(0, first - fringe), to = std::min(image_.width - 1, last + fringe);
-            const SkyLine sky = skyLineAcross(image_, y, from, to, settings_.bloomLimit);
+            const SkyLine sky = skyLineAcross(image_, y, from, to, settings_.bloomLimit, settings_.skySigma);
             if (!sky.found)
-                return;
+                continue;
             float *pixels = image_.row(y);
             for (int x = from; x <= to; ++x) {
                 double value = sky.at(x) + (noisy ? noise(random) : 0.0);
@@ -93,7 +91,7 @@ public:
                 }
                 pixels[x] = static_cast<float>(value);
             }
-        });
+        }
     }
 
 private:

@@ -18,6 +18,7 @@ struct QuillonRepair {
     int rightAdjustment = 0;      // and right
     bool fuzzy = true;
     int fuzzyDistance = 6;        // columns over which a repair blends into its surroundings
+    double skySigma = 0.0;        // the sky's noise
     double noiseSigma = 0.0;      // noise added to fuzzy fills
     bool rounding = true;         // star pixels in the trail take the star's profile
     bool byRotation = true;       // that profile from the star turned by a quarter turn

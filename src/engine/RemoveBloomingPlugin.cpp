@@ -6,7 +6,6 @@
 #include "Document.h"
 #include "ErrorNumbers.h"
 #include "FitsValue.h"
-#include "ParallelFor.h"
 
 #include <algorithm>
 #include <climits>
@@ -58,32 +57,26 @@ bool RemoveBloomingPlugin::RemoveBlooms(double saturation, int length, int width
     Image &image = document.image();
     if (image.empty())
         throw standardError(err::ObjectNotSet, "the document holds no image for RemoveBlooms");
-    const double background = estimateBackground(image).level;
-    if (!(saturation > background))
+    const BackgroundNoise sky = estimateBackground(image);
+    if (!(saturation > sky.level))
         throw standardError(err::InvalidCall, "RemoveBlooms saturation " + toText(saturation) +
-                                                  " is not above the image's background " + toText(background));
+                                                  " is not above the image's background " + toText(sky.level));
 
     const float level = static_cast<float>(std::min<double>(saturation, std::numeric_limits<float>::max()));
     const std::vector<Bloom> blooms = findBlooms(image, level, length);
-    // Blooms one after another: two close stars may share rows; rows of one bloom in parallel.
-    for (const Bloom &bloom : blooms) {
-        const RowRanges rows = trailRanges(bloom, width, image);
-        std::vector<const RowRanges::value_type *> entries;
-        for (const auto &entry : rows)
-            entries.push_back(&entry);
-        parallelFor(static_cast<std::ptrdiff_t>(entries.size()), [&](std::ptrdiff_t i) {
-            const auto &[y, ranges] = *entries[static_cast<std::size_t>(i)];
+    // A trail is a few thousand pixels: threads would cost more than they save.
+    for (const Bloom &bloom : blooms)
+        for (const auto &[y, ranges] : trailRanges(bloom, width, image)) {
             float *row = image.row(y);
             for (const auto &[first, last] : ranges) {
-                const SkyLine sky = skyLineAcross(image, y, first, last, level);
-                if (!sky.found)
+                const SkyLine line = skyLineAcross(image, y, first, last, level, sky.sigma);
+                if (!line.found)
                     continue;
                 for (int x = first; x <= last; ++x)
                     if (!std::isnan(row[x]) && !inAnyCore(blooms, x, y))
-                        row[x] = static_cast<float>(sky.at(x));
+                        row[x] = static_cast<float>(line.at(x));
             }
-        });
-    }
+        }
     flag = static_cast<int>(std::min<std::size_t>(blooms.size(), SHRT_MAX));
     return !blooms.empty();
 }

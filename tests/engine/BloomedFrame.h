@@ -29,9 +29,10 @@ struct BloomedFrame {
     engine::Image bloom;  // light the bloom adds (before clipping)
     engine::Image image;  // what the camera records
 
-    explicit BloomedFrame(unsigned seed = 7, bool withBloomedStar = true) {
+    explicit BloomedFrame(unsigned seed = 7, bool withBloomedStar = true, const std::vector<Star> &extraStars = {}) {
         if (!withBloomedStar)
             bloomed.peak = 0.0;
+        others.insert(others.end(), extraStars.begin(), extraStars.end());
         truth = engine::Image(size, size);
         bloom = engine::Image(size, size);
         image = engine::Image(size, size);

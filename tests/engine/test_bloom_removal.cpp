@@ -92,6 +92,23 @@ TEST(BloomRemoval, RepairsTheTrailDownToTheSky) {
     }
 }
 
+TEST(BloomRemoval, AStarBesideTheTrailDoesNotLiftTheFill) {
+    // A faint star nine columns right of the trail, where the repairs find their sky.
+    const BloomedFrame frame(7, true, {{128 + 9, 128 + 40, 5000, 1.5}});
+    for (const PluginCase &test : pluginCases()) {
+        SCOPED_TRACE(test.label);
+        const Image result = repaired(frame.image, test.repair);
+        double lift = 0.0;
+        int count = 0;
+        for (int y = frame.centre + 34; y <= frame.centre + 46; ++y)
+            for (int x = frame.centre - 1; x <= frame.centre + 1; ++x) {
+                lift += result.at(x, y) - frame.truth.at(x, y);
+                ++count;
+            }
+        EXPECT_LT(lift / count, BloomedFrame::sigma);
+    }
+}
+
 TEST(BloomRemoval, KeepsTheSaturatedCoreAndOtherStars) {
     const BloomedFrame frame;
     for (const PluginCase &test : pluginCases()) {
