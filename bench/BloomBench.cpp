@@ -30,9 +30,11 @@ struct BloomedField {
 
 void addStar(engine::Image &image, double cx, double cy, double peak, double width) {
     const int reach = static_cast<int>(std::ceil(width * 6));
-    for (int y = std::max(0, static_cast<int>(cy) - reach); y <= std::min(image.height - 1, static_cast<int>(cy) + reach); ++y)
-        for (int x = std::max(0, static_cast<int>(cx) - reach); x <= std::min(image.width - 1, static_cast<int>(cx) + reach);
-             ++x) {
+    const int x0 = static_cast<int>(cx), y0 = static_cast<int>(cy);
+    const int top = std::max(0, y0 - reach), bottom = std::min(image.height - 1, y0 + reach);
+    const int left = std::max(0, x0 - reach), right = std::min(image.width - 1, x0 + reach);
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
             const double dx = x - cx, dy = y - cy;
             image.at(x, y) += static_cast<float>(peak * std::exp(-(dx * dx + dy * dy) / (2 * width * width)));
         }
@@ -48,7 +50,8 @@ BloomedField makeField(int width, int height, int bloomedStars) {
     field.truth = engine::Image(width, height, sky);
     engine::Image bloom(width, height, 0.0f);
     for (int i = 0; i < width * height / 40000; ++i)
-        addStar(field.truth, unit(random) * width, unit(random) * height, 500 + 15000 * unit(random), 1.5 + unit(random));
+        addStar(field.truth, unit(random) * width, unit(random) * height, 500 + 15000 * unit(random),
+                1.5 + unit(random));
     const int columns = static_cast<int>(std::ceil(std::sqrt(bloomedStars)));
     const int rows = (bloomedStars + columns - 1) / columns;
     for (int i = 0; i < bloomedStars; ++i) {
@@ -100,14 +103,16 @@ void printResidual(const BloomedField &field, const engine::Image &result) {
         beyond += std::abs(r) > 3 ? 1 : 0;
         ++count;
     }
+    const double pixels = static_cast<double>(std::max<std::size_t>(1, count));
     std::printf("  trail pixels vs sky: %zu pixels, RMS %.2f sigma, largest %.1f sigma, %.2f%% beyond 3 sigma\n", count,
-                std::sqrt(sum / std::max<std::size_t>(1, count)), largest, 100.0 * beyond / std::max<std::size_t>(1, count));
+                std::sqrt(sum / pixels), largest, 100.0 * beyond / pixels);
 }
 
 } // namespace
 
 int runBloomBench(const BenchOptions &options) {
-    std::printf("Making a %d x %d frame with %d bloomed stars ...\n", options.width, options.height, options.bloomedStars);
+    std::printf("Making a %d x %d frame with %d bloomed stars ...\n", options.width, options.height,
+                options.bloomedStars);
     std::fflush(stdout);
     const auto begin = std::chrono::steady_clock::now();
     const BloomedField field = makeField(options.width, options.height, options.bloomedStars);

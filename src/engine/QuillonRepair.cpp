@@ -44,7 +44,8 @@ public:
             for (int step = 0; step < reach && row.first > 0 && pixels[row.first - 1] > settings_.starLimit;
                  ++step, grew = true)
                 --row.first;
-            for (int step = 0; step < reach && row.last + 1 < image_.width && pixels[row.last + 1] > settings_.starLimit;
+            for (int step = 0;
+                 step < reach && row.last + 1 < image_.width && pixels[row.last + 1] > settings_.starLimit;
                  ++step, grew = true)
                 ++row.last;
         }

@@ -40,7 +40,8 @@ RowRanges trailRanges(const Bloom &bloom, int width, const Image &image) {
     RowRanges rows;
     for (const VerticalRun &run : bloom.runs) {
         const int top = bloom.core.contains(run.x, run.top) ? run.top : std::max(0, run.top - width);
-        const int bottom = bloom.core.contains(run.x, run.bottom) ? run.bottom : std::min(image.height - 1, run.bottom + width);
+        const int bottom =
+            bloom.core.contains(run.x, run.bottom) ? run.bottom : std::min(image.height - 1, run.bottom + width);
         for (int y = top; y <= bottom; ++y)
             addRange(rows, y, std::max(0, run.x - width), std::min(image.width - 1, run.x + width));
     }

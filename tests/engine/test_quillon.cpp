@@ -75,7 +75,8 @@ TEST(Quillon, NoiseFactorScalesTheSkysNoise) {
     };
     for (const Case &test : {Case{20, 0.8, 1.25}, Case{40, 1.6, 2.5}, Case{0, 0.0, 0.5}}) {
         SCOPED_TRACE(test.noiseFactor);
-        const Image result = repaired(frame.image, quillon([&](QuillonPlugin &p) { p.noiseFactor = test.noiseFactor; }));
+        const Image result =
+            repaired(frame.image, quillon([&](QuillonPlugin &p) { p.noiseFactor = test.noiseFactor; }));
         const double spread = trailSpread(frame, result);
         EXPECT_GE(spread, test.low);
         EXPECT_LE(spread, test.high);
