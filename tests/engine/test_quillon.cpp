@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -91,19 +92,40 @@ TEST(Quillon, NoiseFactorScalesTheSkysNoise) {
 
 TEST(Quillon, StarRoundingRestoresTheStarsTopAndBottom) {
     const BloomedFrame frame;
-    const auto rounded = [](int rounding, int rotation) {
-        return quillon([=](QuillonPlugin &p) {
-            p.starRounding = rounding;
-            p.fixByRotation = rotation;
-            p.fuzzyActive = 0;
-        });
+    const auto edgeResidual = [&](const std::function<void(QuillonPlugin &)> &configure) {
+        return starEdgeResidual(frame, repaired(frame.image, quillon([&](QuillonPlugin &p) {
+                                                    p.fuzzyActive = 0;
+                                                    configure(p);
+                                                })));
     };
-    const double flat = starEdgeResidual(frame, repaired(frame.image, rounded(0, 1)));
-    const double byRotation = starEdgeResidual(frame, repaired(frame.image, rounded(1, 1)));
-    const double byProfile = starEdgeResidual(frame, repaired(frame.image, rounded(1, 0)));
+    const double flat = edgeResidual([](QuillonPlugin &p) { p.starRounding = 0; });
     EXPECT_GT(flat, 100.0) << "a flat fill cuts the star's top and bottom off";
-    EXPECT_LT(byRotation, flat / 5);
-    EXPECT_LT(byProfile, flat / 5);
+    struct Case {
+        const char *label;
+        int rotation;
+        double minStarSize;
+        int everyCore;
+        bool rounded;
+    };
+    // The core is about 10 pixels across.
+    const Case cases[] = {
+        {"by rotation", 1, 3, 0, true},
+        {"by profile", 0, 3, 0, true},
+        {"core below the minimum star size", 1, 20, 0, false},
+        {"every core rounded, whatever its size", 1, 20, 1, true},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.label);
+        const double residual = edgeResidual([&](QuillonPlugin &p) {
+            p.fixByRotation = test.rotation;
+            p.minStarSize = test.minStarSize;
+            p.displayRotatedStars = test.everyCore;
+        });
+        if (test.rounded)
+            EXPECT_LT(residual, flat / 5);
+        else
+            EXPECT_GT(residual, flat / 2);
+    }
 }
 
 TEST(Quillon, FurtherPassesReachFartherFringes) {
