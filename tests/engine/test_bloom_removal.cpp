@@ -157,6 +157,7 @@ TEST(BloomRemoval, NaNPixelsAreNeverSaturatedAndStayNaN) {
         EXPECT_TRUE(std::isnan(result.at(frame.centre + 2, 170)));
         for (int y = 20; y < 60; ++y)
             EXPECT_TRUE(std::isnan(result.at(100, y))) << y;
+        EXPECT_EQ(changedPixels(image, result, 100, 40, 25), 0) << "the blank column is no bloom";
         // The trail is still repaired around the blank pixel.
         EXPECT_NEAR(result.at(frame.centre, 91), BloomedFrame::sky, 5 * BloomedFrame::sigma);
         EXPECT_NEAR(result.at(frame.centre, 89), BloomedFrame::sky, 5 * BloomedFrame::sigma);
