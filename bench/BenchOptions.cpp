@@ -26,7 +26,8 @@ bool readSize(const std::string &text, int &width, int &height) {
 } // namespace
 
 std::string usageText() {
-    return "morvane_bench: times the engine's master building and calibration on a night of frames.\n"
+    return "morvane_bench: times the engine's master building and calibration on a night of frames,\n"
+           "or its bloom removal on one frame.\n"
            "\n"
            "Usage: morvane_bench [options]\n"
            "\n"
@@ -42,6 +43,9 @@ std::string usageText() {
            "                     holding FITS files (*.fit, *.fits, *.fts); no synthetic night is made\n"
            "  --output DIR       where the synthetic night (DIR/night), the masters and the\n"
            "                     calibrated lights (DIR/calibrated) are written (default night-bench)\n"
+           "  --bloom            instead of a night, time the two bloom-removal plug-ins on one\n"
+           "                     synthetic frame (default size 4096) with bloomed stars\n"
+           "  --stars N          bloomed stars in that frame (default 50)\n"
            "  --help             this text\n"
            "\n"
            "Each stage prints its seconds and the process's peak memory during that stage.\n"
@@ -51,6 +55,7 @@ std::string usageText() {
 std::optional<BenchOptions> parseOptions(int argc, char **argv) {
     BenchOptions options;
     bool lightsGiven = false;
+    bool sizeGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -64,13 +69,17 @@ std::optional<BenchOptions> parseOptions(int argc, char **argv) {
             options.median = false;
         } else if (option == "--auto-flat") {
             options.autoFlat = true;
+        } else if (option == "--bloom") {
+            options.bloom = true;
         } else if (!hasValue) {
             std::cerr << "Unknown option or missing value: " << option << "\n";
             return std::nullopt;
         } else {
             ++i;
             if (option == "--size")
-                ok = readSize(value, options.width, options.height);
+                ok = sizeGiven = readSize(value, options.width, options.height);
+            else if (option == "--stars")
+                ok = readInt(value, 1, 10000, options.bloomedStars);
             else if (option == "--count")
                 ok = readInt(value, 1, 10000, options.frames);
             else if (option == "--lights")
@@ -93,6 +102,8 @@ std::optional<BenchOptions> parseOptions(int argc, char **argv) {
     }
     if (!lightsGiven)
         options.lights = options.frames;
+    if (options.bloom && !sizeGiven)
+        options.width = options.height = 4096;
     return options;
 }
 

@@ -16,6 +16,8 @@ struct BenchOptions {
     bool autoFlat = false;      // CalAutoFlat
     std::string input;          // an existing night (bias/, dark/, flat/, light/); empty: synthesise one
     std::string output = "night-bench";
+    bool bloom = false;         // run the bloom-removal stage instead of a night
+    int bloomedStars = 50;      // saturated, bloomed stars in the bloom stage's frame
     bool help = false;
 };
 

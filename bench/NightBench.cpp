@@ -1,7 +1,9 @@
 // The night bench: builds masters and calibrates a night's lights through the engine's
-// automation members, printing seconds and peak memory per stage. See --help.
+// automation members, printing seconds and peak memory per stage; with --bloom, times the
+// bloom-removal plug-ins instead. See --help.
 
 #include "BenchOptions.h"
+#include "BloomBench.h"
 #include "StageMeter.h"
 #include "SyntheticNight.h"
 
@@ -178,7 +180,7 @@ int main(int argc, char **argv) {
         return 0;
     }
     try {
-        return run(*options);
+        return options->bloom ? bench::runBloomBench(*options) : run(*options);
     } catch (const engine::AutomationError &error) {
         std::cerr << "Error #" << error.number() << ": " << error.description() << "\n";
     } catch (const std::exception &error) {
