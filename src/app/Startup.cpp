@@ -11,6 +11,7 @@
 #include "groups/GroupFile.h"
 #include "processing/AlignCombineWindow.h"
 #include "processing/BloomRemovalWindow.h"
+#include "processing/BloomSettings.h"
 #include "processing/OptionsSummary.h"
 #include "processing/ProcessingDone.h"
 #include "processing/ProcessingWindow.h"
@@ -161,7 +162,11 @@ void shutdownProgram(Program &program) {
                                 program.frmBloomRemoval.get(), program.frmMsg.get(), program.frmAlignCombine.get()};
     // A window open at this moment may refuse the close (Done is its only way out); it
     // goes anyway, since the program is ending.
-    for (QWidget *window : windows)
+    for (QWidget *window : windows) {
         if (!window->close())
             window->hide();
+        // The bloom removal window's closing keeps its plug-in parameters.
+        if (window == program.frmBloomRemoval.get())
+            saveBloomSettings(program);
+    }
 }
