@@ -33,13 +33,6 @@ QString errorText(const engine::AutomationError &error, const QString &separator
            QString::fromStdString(error.description());
 }
 
-void fillRepairMaps(ProcessingWindow &window) {
-    window.Combo1->clear();
-    window.Combo1->addItems({QStringLiteral("None"), QStringLiteral("Map1"), QStringLiteral("Map2"),
-                             QStringLiteral("Map3"), QStringLiteral("Map4"), QStringLiteral("Map5")});
-    window.Combo1->setCurrentIndex(0);
-}
-
 // Selects the first group whose file name contains the active group's name, in list order,
 // or the first group when none does.
 void selectActiveGroup(Program &program) {
@@ -103,6 +96,13 @@ bool failStartup(Program &program, const QString &message) {
 }
 
 } // namespace
+
+void fillRepairMaps(ProcessingWindow &window) {
+    window.Combo1->clear();
+    window.Combo1->addItems({QStringLiteral("None"), QStringLiteral("Map1"), QStringLiteral("Map2"),
+                             QStringLiteral("Map3"), QStringLiteral("Map4"), QStringLiteral("Map5")});
+    window.Combo1->setCurrentIndex(0);
+}
 
 void setGlobalVariables(Program &program) {
     try {
