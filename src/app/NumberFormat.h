@@ -17,7 +17,9 @@ QString systemDecimalSeparator();
 QString normalizeDecimal(const QString &text, const QString &decimalSeparator);
 
 /// The one numeric-entry test of the program: the text, without surrounding spaces,
-/// converts to a finite double in the system's number format.
+/// converts to a finite double. Grammar: an optional sign, digits with at most one decimal
+/// separator (that of the system's number format, or a point), then an optional exponent
+/// ("e" or "E", an optional sign, digits). Thousands separators are not accepted.
 std::optional<double> toNumber(const QString &text);
 inline bool isNumeric(const QString &text) { return toNumber(text).has_value(); }
 
