@@ -85,9 +85,16 @@ TEST(BloomRemovalWindow, ToolTipsOfTheQuillonControls) {
         EXPECT_EQ(c.control->toolTip(), QString::fromLatin1(c.tip)) << c.control->objectName().toStdString();
 
     QStringList labelTips;
-    for (const QLabel *label : w.findChildren<QLabel *>())
-        if (!label->toolTip().isEmpty())
-            labelTips << label->text() + QStringLiteral(": ") + label->toolTip();
+    for (const QLabel *label : w.findChildren<QLabel *>()) {
+        if (label->toolTip().isEmpty())
+            continue;
+        labelTips << label->text() + QStringLiteral(": ") + label->toolTip();
+        // The two captions that offer a suggested value look clickable.
+        const bool suggests = label->text() == QLatin1String("Blooming limit") || label->text() == QLatin1String("Star limit");
+        EXPECT_EQ(label->font().bold(), suggests) << label->text().toStdString();
+        EXPECT_EQ(label->cursor().shape(), suggests ? Qt::PointingHandCursor : Qt::ArrowCursor)
+            << label->text().toStdString();
+    }
     labelTips.sort();
     EXPECT_EQ(labelTips,
               (QStringList{"Blooming limit: Click to get a suggested value for this term.",
