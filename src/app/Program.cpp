@@ -6,6 +6,7 @@
 #include "pipeline/BatchRun.h"
 #include "processing/AlignCombineDone.h"
 #include "processing/AlignCombineWindow.h"
+#include "processing/BloomRemovalActions.h"
 #include "processing/BloomRemovalWindow.h"
 #include "processing/ProcessingDone.h"
 #include "processing/ProcessingWindow.h"
@@ -29,6 +30,7 @@ Program::Program(Dialogs &dialogs_, engine::ObjectRegistry &engine_, SettingsSto
     connectGroupEditor(*this);
     connectGroupManagement(*this);
     connectProcessingDone(*this);
+    connectBloomRemoval(*this);
     connectAlignCombineDone(*this);
 }
 

@@ -11,6 +11,7 @@
 #include "groups/GroupFile.h"
 #include "processing/AlignCombineWindow.h"
 #include "processing/BloomRemovalWindow.h"
+#include "processing/BloomSettings.h"
 #include "processing/OptionsSummary.h"
 #include "processing/ProcessingDone.h"
 #include "processing/ProcessingWindow.h"
@@ -30,13 +31,6 @@ namespace {
 QString errorText(const engine::AutomationError &error, const QString &separator) {
     return QStringLiteral("Error #") + QString::number(error.number()) + separator +
            QString::fromStdString(error.description());
-}
-
-void fillRepairMaps(ProcessingWindow &window) {
-    window.Combo1->clear();
-    window.Combo1->addItems({QStringLiteral("None"), QStringLiteral("Map1"), QStringLiteral("Map2"),
-                             QStringLiteral("Map3"), QStringLiteral("Map4"), QStringLiteral("Map5")});
-    window.Combo1->setCurrentIndex(0);
 }
 
 // Selects the first group whose file name contains the active group's name, in list order,
@@ -103,6 +97,13 @@ bool failStartup(Program &program, const QString &message) {
 
 } // namespace
 
+void fillRepairMaps(ProcessingWindow &window) {
+    window.Combo1->clear();
+    window.Combo1->addItems({QStringLiteral("None"), QStringLiteral("Map1"), QStringLiteral("Map2"),
+                             QStringLiteral("Map3"), QStringLiteral("Map4"), QStringLiteral("Map5")});
+    window.Combo1->setCurrentIndex(0);
+}
+
 void setGlobalVariables(Program &program) {
     try {
         runGlobalVariableSteps(program);
@@ -161,7 +162,11 @@ void shutdownProgram(Program &program) {
                                 program.frmBloomRemoval.get(), program.frmMsg.get(), program.frmAlignCombine.get()};
     // A window open at this moment may refuse the close (Done is its only way out); it
     // goes anyway, since the program is ending.
-    for (QWidget *window : windows)
+    for (QWidget *window : windows) {
         if (!window->close())
             window->hide();
+        // The bloom removal window's closing keeps its plug-in parameters.
+        if (window == program.frmBloomRemoval.get())
+            saveBloomSettings(program);
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 class Program;
+class ProcessingWindow;
 
 /// Brings the program from launch to a shown main window: creates the MaxIm DL application
 /// object, finds the decimal separator and the version, offers a settings reset when the
@@ -15,6 +16,10 @@ bool startProgram(Program &program);
 /// the group list with the active group, and the selection of every input file. An error
 /// stops it with a message; the program stays usable with what was set up so far.
 void setGlobalVariables(Program &program);
+
+/// The repair-map choices of the processing window: "None" and "Map1" to "Map5", with
+/// "None" selected. Part of the initialisation.
+void fillRepairMaps(ProcessingWindow &window);
 
 /// Saves the settings of the exit and closes the other windows in their order.
 void shutdownProgram(Program &program);

@@ -15,6 +15,7 @@
 #include "pipeline/SmartStretch.h"
 #include "pipeline/StageSwitches.h"
 #include "processing/AlignCombineWindow.h"
+#include "processing/ProcessingApplier.h"
 #include "processing/ProcessingWindow.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
@@ -202,6 +203,10 @@ bool BatchRunner::reduceEntry(int index) {
         return false;
     if (stages::imageToBeSaved(program_))
         buildSaveName(documentIn(index));
+    if (cancelled())
+        return false;
+    if (stages::processingInLoop(program_))
+        applyProcessingOptions(program_, documentIn(index));
     if (cancelled())
         return false;
 

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -43,6 +44,53 @@ BloomRemovalWindow::BloomRemovalWindow(QWidget *parent)
     Command1 = namedControl<QPushButton>(this, "Command1", QStringLiteral("Done"));
     Command1->setDefault(true);
     window->addWidget(Command1, 0, Qt::AlignRight);
+    connectRules();
+}
+
+QList<QWidget *> BloomRemovalWindow::quillonControls() const {
+    return {txtBloomLimit, txtStarLimit,  txtFillDistance, txtBloomIterations, txtNoiseFactor, Command3,
+            chkFixTopBottom, chkFuzzy,    chkAuto,         chkRegistry,        txtStarSize,    txtBloomIncrement,
+            txtStarAdjust,   txtLeftAdjust, txtRightAdjust, chkRotate,         chkNoStars,     txtMinStarSize,
+            txtStarFactor};
+}
+
+QList<QWidget *> BloomRemovalWindow::starizonaControls() const {
+    return {chkEnable1, chkEnable2, chkEnable3, chkEnable4, txtSat1,   txtSat2,  txtSat3,   txtSat4,
+            txtLen1,    txtLen2,    txtLen3,    txtLen4,    txtWidth1, txtWidth2, txtWidth3, txtWidth4,
+            chkSatLinked, chkAutoBloomRemoval};
+}
+
+QList<QCheckBox *> BloomRemovalWindow::passBoxes() const {
+    return {chkEnable1, chkEnable2, chkEnable3, chkEnable4};
+}
+
+void BloomRemovalWindow::connectRules() {
+    const auto chooseMethod = [this](const QList<QWidget *> &enabled, const QList<QWidget *> &disabled) {
+        for (QWidget *control : enabled)
+            control->setEnabled(true);
+        for (QWidget *control : disabled)
+            control->setEnabled(false);
+    };
+    connect(optBuiltIn, &QRadioButton::toggled, this, [this, chooseMethod](bool selected) {
+        if (selected)
+            chooseMethod(quillonControls(), starizonaControls());
+    });
+    connect(optStarizona, &QRadioButton::toggled, this, [this, chooseMethod](bool selected) {
+        if (selected)
+            chooseMethod(starizonaControls(), quillonControls());
+    });
+
+    // Linked levels: a saturation typed into one pass goes into the other three. An entry
+    // that already holds the text is left alone, so the change does not echo back.
+    const QList<QLineEdit *> saturations = {txtSat1, txtSat2, txtSat3, txtSat4};
+    for (QLineEdit *changed : saturations)
+        connect(changed, &QLineEdit::textChanged, this, [this, saturations](const QString &text) {
+            if (!chkSatLinked->isChecked())
+                return;
+            for (QLineEdit *other : saturations)
+                if (other->text() != text)
+                    other->setText(text);
+        });
 }
 
 QGroupBox *BloomRemovalWindow::createMethod() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 
 class QCheckBox;
 class QGroupBox;
@@ -65,6 +66,12 @@ public:
     // Done
     QPushButton *Command1 = nullptr;
 
+    /// The controls each method enables for itself and disables for the other.
+    QList<QWidget *> quillonControls() const;
+    QList<QWidget *> starizonaControls() const;
+    /// The four passes' check boxes, in pass order.
+    QList<QCheckBox *> passBoxes() const;
+
 protected:
     /// Done is the only way out: Escape and close requests do nothing.
     void reject() override {}
@@ -73,4 +80,6 @@ private:
     QGroupBox *createMethod();
     QGroupBox *createQuillon();
     QGroupBox *createStarizona();
+    /// The method rules and the linked saturation levels.
+    void connectRules();
 };

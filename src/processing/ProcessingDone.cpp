@@ -1,5 +1,6 @@
 #include "processing/ProcessingDone.h"
 
+#include "app/CurrentError.h"
 #include "app/NumberFormat.h"
 #include "app/Program.h"
 #include "app/Settings.h"
@@ -61,7 +62,18 @@ bool repairEntries(ProcessingWindow &window) {
 
 bool processingDone(Program &program) {
     ProcessingWindow &window = *program.frmProcess;
-    const bool valid = repairEntries(window);
+    bool valid = false;
+    try {
+        valid = repairEntries(window);
+    } catch (...) {
+        // Nothing is saved and the summary stays as it was; the window stays open.
+        const ReportedError error = currentError();
+        program.dialogs.inform(QStringLiteral("Error #") + QString::number(error.number) + QStringLiteral(": ") +
+                               error.description + QLatin1Char('.') + kCrLf + kCrLf +
+                               QStringLiteral("An error occurred while validating the entries you just set in the "
+                                              "processing options window."));
+        return false;
+    }
     if (valid) {
         saveProcessingSettings(program);
         window.hide();

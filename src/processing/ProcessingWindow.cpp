@@ -32,6 +32,7 @@ ProcessingWindow::ProcessingWindow(QWidget *parent)
     left->addStretch();
     columns->addLayout(left);
     columns->addWidget(createSharpening());
+    connectRules();
 }
 
 QGroupBox *ProcessingWindow::createBackground() {

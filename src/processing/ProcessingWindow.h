@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+#include <QString>
 
 class QCheckBox;
 class QGroupBox;
@@ -84,6 +86,11 @@ public:
     QLineEdit *txtFFT_Cutoff = nullptr;
     QLineEdit *txtFFT_Weight = nullptr;
 
+    // The cutoff last used with the FFT high-pass and low-pass types. Not stored: every
+    // start begins with 50 and 5.
+    QString FFT_High = QStringLiteral("50");
+    QString FFT_Low = QStringLiteral("5");
+
 protected:
     /// Done is the only way out: Escape and close requests do nothing.
     void reject() override {}
@@ -97,4 +104,16 @@ private:
     QGroupBox *createKernelFilters(QWidget &parent);
     QGroupBox *createUnsharpMask(QWidget &parent);
     QGroupBox *createFftFilters(QWidget &parent);
+
+    // The control rules (ProcessingWindowRules.cpp). Each runs when its control changes,
+    // whether the user or the settings load changes it; an option button's rule runs when
+    // it becomes selected.
+    void connectRules();
+    void connectSharpeningRules();
+    void enableKernelSizes(bool enabled);
+    QList<QWidget *> ddpControls() const;
+    QList<QWidget *> kernelTypes() const;
+    QList<QWidget *> kernelSizes() const;
+    QList<QWidget *> maskControls() const;
+    QList<QWidget *> fftControls() const;
 };

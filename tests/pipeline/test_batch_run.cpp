@@ -1,4 +1,5 @@
 #include "NightFixture.h"
+#include "ProcessingRecorder.h"
 
 #include "app/NumberFormat.h"
 #include "app/StatusLog.h"
@@ -103,11 +104,13 @@ TEST(BatchRun, StageSwitchesDecideWhatIsOpenedCalibratedAndSaved) {
         window.options_disable_processing->setChecked(c.processingDisabled);
         window.options_processing_after_combine->setChecked(c.processingAfterCombine);
         setOption(*program.frmProcess->optSharp_DDP, c.ddp);
-        const auto log = night.recordDocuments();
+        const auto log = recordProcessingCalls(night);
         night.process();
 
         EXPECT_EQ(log->callsOf("OpenFile").size(), c.opened ? 2u : 0u);
         EXPECT_EQ(log->callsOf("Calibrate").size(), c.calibrated ? 2u : 0u);
+        const bool processedInLoop = !c.processingDisabled && !c.processingAfterCombine;
+        EXPECT_EQ(log->callsOf("DDP").size(), c.ddp && processedInLoop ? 2u : 0u);
         // Without calibration the group is not handed to the engine at all.
         EXPECT_EQ(program.state.maximApp->preparedCalibration() != nullptr, !c.calibrationDisabled);
         QStringList saved;

@@ -1,5 +1,6 @@
 #include "TestProgram.h"
 
+#include "app/Startup.h"
 #include "engine/Application.h"
 
 #include <QDir>
@@ -21,4 +22,5 @@ TestProgram::TestProgram()
 void TestProgram::prepareWithoutStartup() {
     program->state.homeFolder = home;
     program->state.maximApp = registry.create<engine::Application>("MaxIm.Application");
+    fillRepairMaps(*program->frmProcess);
 }

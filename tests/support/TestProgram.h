@@ -17,7 +17,8 @@ class TestProgram {
 public:
     TestProgram();
 
-    /// Sets what start-up would: homeFolder and the engine's application object.
+    /// Sets what start-up would: homeFolder, the engine's application object and the
+    /// repair-map list.
     void prepareWithoutStartup();
 
     /// A path inside the temporary folder.
