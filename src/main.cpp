@@ -2,6 +2,7 @@
 #include "app/SettingsStore.h"
 #include "app/Startup.h"
 #include "engine/ObjectRegistry.h"
+#include "processing/QuillonParameterStore.h"
 #include "ui/MainWindow.h"
 #include "ui/QtDialogs.h"
 
@@ -13,8 +14,8 @@ int main(int argc, char *argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("morvane"));
 
-    engine::ObjectRegistry engine = engine::standardRegistry();
     SettingsStore settings(SettingsStore::userFolder());
+    engine::ObjectRegistry engine = engine::standardRegistry(std::make_shared<QuillonParameterStore>(settings));
     QtDialogs dialogs;
 
     // Group files and masters live in the per-user data folder: the executable's folder is

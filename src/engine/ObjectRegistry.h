@@ -10,6 +10,8 @@
 
 namespace engine {
 
+class ParameterStore;
+
 /// Creates automation objects by class name ("MaxIm.Application", "MaxIm.Document",
 /// "Scrubber.Plugin", ...). Tests remove a class to simulate a missing installation, or
 /// register a recording fake under the same name.
@@ -38,7 +40,8 @@ private:
 
 /// A registry with the engine's own classes: one shared application object (every
 /// "MaxIm.Application" creation returns it, as a single-instance server does), documents
-/// attached to that application, and the plug-ins.
-ObjectRegistry standardRegistry();
+/// attached to that application, and the plug-ins. The Quillon plug-in keeps its parameters
+/// in `quillonStore` when there is one.
+ObjectRegistry standardRegistry(std::shared_ptr<ParameterStore> quillonStore = nullptr);
 
 } // namespace engine

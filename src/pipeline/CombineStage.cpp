@@ -9,6 +9,7 @@
 #include "pipeline/RunReports.h"
 #include "pipeline/SmartStretch.h"
 #include "pipeline/StageSwitches.h"
+#include "processing/ProcessingApplier.h"
 #include "processing/AlignCombineWindow.h"
 #include "ui/Dialogs.h"
 #include "ui/ImageViewer.h"
@@ -167,7 +168,7 @@ void CombineStage::finishCombined(engine::Document &document) {
     if (stages::processingAfterCombine(program_) && !stages::processingDisabled(program_)) {
         statuslog::append(program_, kCrLf + QStringLiteral("Applying processing after combine..."));
         yieldToEvents();
-        // MERGE: applyProcessingOptions(program_, document);
+        applyProcessingOptions(program_, document);
     }
     if (window_.chkStretch->isChecked())
         smartstretch::stretchTo16Bits(program_, document);

@@ -2,6 +2,7 @@
 
 #include "app/Startup.h"
 #include "engine/Application.h"
+#include "processing/QuillonParameterStore.h"
 
 #include <QDir>
 
@@ -16,7 +17,8 @@ QString makeFolder(const QTemporaryDir &dir, const QString &name) {
 
 TestProgram::TestProgram()
     : home(makeFolder(dir, QStringLiteral("home"))), driveRoot(makeFolder(dir, QStringLiteral("drive"))),
-      registry(engine::standardRegistry()), settings(dir.filePath(QStringLiteral("settings"))),
+      settings(dir.filePath(QStringLiteral("settings"))),
+      registry(engine::standardRegistry(std::make_shared<QuillonParameterStore>(settings))),
       program(std::make_unique<Program>(dialogs, registry, settings, ProgramFolders{home, driveRoot})) {}
 
 void TestProgram::prepareWithoutStartup() {

@@ -28,7 +28,7 @@ public:
     QString home;       // ends with the separator
     QString driveRoot;  // ends with the separator
     ScriptedDialogs dialogs;
-    engine::ObjectRegistry registry;
     SettingsStore settings;
+    engine::ObjectRegistry registry;
     std::unique_ptr<Program> program;
 };
