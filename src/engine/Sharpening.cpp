@@ -1,0 +1,111 @@
+#include "Sharpening.h"
+
+#include "BlankPixels.h"
+#include "ErrorNumbers.h"
+#include "FourierFilters.h"
+#include "ImageMat.h"
+#include "ParallelFor.h"
+#include "PixelStatistics.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+namespace {
+
+void checkCutoff(SharpenBlur blur, double cutoffPercent) {
+    if (blur == SharpenBlur::Fourier && !(cutoffPercent >= 0.0 && cutoffPercent <= 100.0))
+        throw standardError(err::InvalidCall, "the cutoff must be 0 to 100 %, not " + std::to_string(cutoffPercent));
+}
+
+cv::Mat blurred(const cv::Mat &pixels, SharpenBlur blur, double cutoffPercent) {
+    if (blur == SharpenBlur::Fourier)
+        return fourierLowPass(pixels, cutoffPercent);
+    // With sigma 0, OpenCV's 3- and 5-tap Gaussian kernels are the binomial ones.
+    cv::Mat out;
+    const int size = blur == SharpenBlur::LowPass3 ? 3 : 5;
+    cv::GaussianBlur(pixels, out, cv::Size(size, size), 0.0);
+    return out;
+}
+
+/// The mid level found from the image: the 99 % point of the sampled pixels above the
+/// background, at least 3 noise sigmas.
+double automaticMidLevel(const Image &image, double background) {
+    std::vector<float> sample = finitePixelSample(image);
+    std::vector<float> copy = sample;
+    const double sigma = robustLevel(copy).sigma;
+    const auto index = static_cast<std::ptrdiff_t>(0.99 * static_cast<double>(sample.size() - 1));
+    std::nth_element(sample.begin(), sample.begin() + index, sample.end());
+    return std::max(static_cast<double>(sample[static_cast<std::size_t>(index)]) - background, 3.0 * sigma);
+}
+
+} // namespace
+
+bool digitalDevelopment(Image &image, SharpenBlur blur, std::optional<double> background,
+                        std::optional<double> midLevel, double cutoffPercent) {
+    checkCutoff(blur, cutoffPercent);
+    if (midLevel && !(*midLevel > 0.0 && std::isfinite(*midLevel)))
+        throw standardError(err::InvalidCall, "the mid level must be above 0, not " + std::to_string(*midLevel));
+    if (background && !std::isfinite(*background))
+        throw standardError(err::InvalidCall, "the background must be a number");
+
+    BlankPixelGuard blanks(image);
+    cv::Mat pixels = matOf(image);
+    double inputLow = 0.0, inputHigh = 0.0;
+    cv::minMaxLoc(pixels, &inputLow, &inputHigh);
+    if (!(inputHigh > inputLow))
+        return false;
+    const double sky = background ? *background : skyBackground(image);
+    const double mid = midLevel ? *midLevel : automaticMidLevel(image, sky);
+    if (!(mid > 0.0))
+        return false; // no spread above the sky to develop
+
+    const cv::Mat smooth = blurred(pixels, blur, cutoffPercent);
+    cv::Mat developed(pixels.size(), CV_32F);
+    parallelFor(image.height, [&](std::ptrdiff_t y) {
+        const float *row = pixels.ptr<float>(static_cast<int>(y));
+        const float *local = smooth.ptr<float>(static_cast<int>(y));
+        float *out = developed.ptr<float>(static_cast<int>(y));
+        for (int x = 0; x < image.width; ++x)
+            out[x] = static_cast<float>((row[x] - sky) / (std::max(local[x] - sky, 0.0) + mid));
+    });
+    double outputLow = 0.0, outputHigh = 0.0;
+    cv::minMaxLoc(developed, &outputLow, &outputHigh);
+    const double scale = outputHigh > outputLow ? (inputHigh - inputLow) / (outputHigh - outputLow) : 0.0;
+    developed.convertTo(pixels, CV_32F, scale, inputLow - outputLow * scale);
+    return true;
+}
+
+void unsharpMask(Image &image, SharpenBlur blur, double weightPercent, bool geometric, double cutoffPercent) {
+    checkCutoff(blur, cutoffPercent);
+    if (!(weightPercent >= 0.0 && weightPercent < 100.0))
+        throw standardError(err::InvalidCall,
+                            "the weight must be 0 to less than 100 %, not " + std::to_string(weightPercent));
+    BlankPixelGuard blanks(image);
+    cv::Mat pixels = matOf(image);
+    const cv::Mat smooth = blurred(pixels, blur, cutoffPercent);
+    double offset = 0.0;
+    if (geometric) {
+        // The geometric mean needs positive values: shift both so that the lowest is 1.
+        double lowest = 0.0, lowestSmooth = 0.0;
+        cv::minMaxLoc(pixels, &lowest);
+        cv::minMaxLoc(smooth, &lowestSmooth);
+        lowest = std::min(lowest, lowestSmooth);
+        offset = lowest > 0.0 ? 0.0 : 1.0 - lowest;
+    }
+    const double w = weightPercent / 100.0;
+    const double gain = 1.0 / (1.0 - w);
+    parallelFor(image.height, [&](std::ptrdiff_t y) {
+        float *row = pixels.ptr<float>(static_cast<int>(y));
+        const float *local = smooth.ptr<float>(static_cast<int>(y));
+        for (int x = 0; x < image.width; ++x) {
+            const double mask =
+                geometric ? std::sqrt((row[x] + offset) * (local[x] + offset)) - offset : static_cast<double>(local[x]);
+            row[x] = static_cast<float>((row[x] - w * mask) * gain);
+        }
+    });
+}
+
+} // namespace engine
