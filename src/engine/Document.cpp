@@ -135,4 +135,11 @@ void Document::resetDisplayLimits(std::optional<double> black, std::optional<dou
     stretchMax_ = white.value_or(high);
 }
 
+void Document::keepDisplayLimitsMeaningful() {
+    const auto [lowest, highest] = pixelRange(image_);
+    if (stretchMin_ < stretchMax_ && stretchMin_ <= highest && stretchMax_ >= lowest)
+        return;
+    resetDisplayLimits(std::nullopt, std::nullopt);
+}
+
 } // namespace engine
