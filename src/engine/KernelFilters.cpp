@@ -1,5 +1,6 @@
 #include "KernelFilters.h"
 
+#include "BandedFilter.h"
 #include "BlankPixels.h"
 #include "ErrorNumbers.h"
 #include "ImageMat.h"
@@ -30,16 +31,18 @@ void checkThreshold(double percent) {
 void repairAgainstMedian(Image &image, double percent, float sign) {
     checkThreshold(percent);
     BlankPixelGuard blanks(image);
-    cv::Mat pixels = matOf(image);
+    const auto share = static_cast<float>(percent / 100.0);
     cv::Mat median;
-    cv::medianBlur(pixels, median, 3);
-    const double share = percent / 100.0;
-    parallelFor(image.height, [&](std::ptrdiff_t y) {
-        float *row = pixels.ptr<float>(static_cast<int>(y));
-        const float *local = median.ptr<float>(static_cast<int>(y));
-        for (int x = 0; x < image.width; ++x)
-            if (sign * (row[x] - local[x]) > share * std::abs(local[x]))
-                row[x] = local[x];
+    filterInBands(image, 1, [&](const cv::Mat &input, int top, int rows, cv::Mat &output) {
+        cv::medianBlur(input, median, 3);
+        output.create(rows, input.cols, CV_32F);
+        parallelFor(rows, [&](std::ptrdiff_t r) {
+            const float *row = input.ptr<float>(top + static_cast<int>(r));
+            const float *local = median.ptr<float>(top + static_cast<int>(r));
+            float *out = output.ptr<float>(static_cast<int>(r));
+            for (int x = 0; x < input.cols; ++x)
+                out[x] = sign * (row[x] - local[x]) > share * std::abs(local[x]) ? local[x] : row[x];
+        });
     });
 }
 
@@ -89,13 +92,16 @@ void averageFilter(Image &image, int size) {
 
 void medianFilter(Image &image, int size) {
     checkSize(size);
-    filterInPlace(image, [size](cv::Mat &pixels) {
+    BlankPixelGuard blanks(image);
+    cv::Mat median;
+    filterInBands(image, size / 2, [&](const cv::Mat &input, int top, int rows, cv::Mat &output) {
         // cv::medianBlur takes floats only up to 5 x 5; beyond it wants 8-bit data, which would
         // throw away the precision of a 16-bit or calibrated image.
         if (size <= 5)
-            cv::medianBlur(pixels, pixels, size);
+            cv::medianBlur(input, median, size);
         else
-            selectionMedianBlur(pixels, pixels, size);
+            medianBlur7(input, median);
+        output = median.rowRange(top, top + rows);
     });
 }
 

@@ -4,9 +4,9 @@
 
 namespace engine {
 
-/// The median over size x size pixels of a CV_32F image by selection (nth_element) per
-/// pixel, rows on all cores, edges replicated as OpenCV's medianBlur does. For the sizes that
-/// cv::medianBlur cannot take on floats (above 5); src and dst may be the same.
-void selectionMedianBlur(const cv::Mat &src, cv::Mat &dst, int size);
+/// The exact median over 7 x 7 pixels of a CV_32F image, edges replicated as cv::medianBlur
+/// does, which takes floats only up to 5 x 5. Forgetful selection (see the .cpp), run on
+/// many pixels at once in SIMD lanes, rows on all cores. src and dst may be the same.
+void medianBlur7(const cv::Mat &src, cv::Mat &dst);
 
 } // namespace engine
