@@ -52,7 +52,8 @@ double sigmaClippedMedian(std::vector<float> &values, double kappa, int iteratio
 }
 
 double skyBackground(const Image &image) {
-    std::vector<float> sample = finitePixelSample(image);
+    // A quarter of a million pixels place the level far inside the noise.
+    std::vector<float> sample = finitePixelSample(image, std::size_t{1} << 18);
     return sigmaClippedMedian(sample);
 }
 

@@ -1,5 +1,6 @@
 #include "Sharpening.h"
 
+#include "BandedFilter.h"
 #include "BlankPixels.h"
 #include "ErrorNumbers.h"
 #include "FourierFilters.h"
@@ -20,20 +21,41 @@ void checkCutoff(SharpenBlur blur, double cutoffPercent) {
         throw standardError(err::InvalidCall, "the cutoff must be 0 to 100 %, not " + std::to_string(cutoffPercent));
 }
 
-cv::Mat blurred(const cv::Mat &pixels, SharpenBlur blur, double cutoffPercent) {
-    if (blur == SharpenBlur::Fourier)
-        return fourierLowPass(pixels, cutoffPercent);
+/// Sets every pixel to develop(pixel, blurred pixel). The Fourier blur needs the whole
+/// image; the small kernels run band by band, without a second full-size image.
+template <class Develop>
+void withBlur(Image &image, SharpenBlur blur, double cutoffPercent, Develop develop) {
+    if (blur == SharpenBlur::Fourier) {
+        cv::Mat pixels = matOf(image);
+        const cv::Mat smooth = fourierLowPass(pixels, cutoffPercent);
+        parallelFor(image.height, [&](std::ptrdiff_t y) {
+            float *row = pixels.ptr<float>(static_cast<int>(y));
+            const float *local = smooth.ptr<float>(static_cast<int>(y));
+            for (int x = 0; x < image.width; ++x)
+                row[x] = develop(row[x], local[x]);
+        });
+        return;
+    }
     // With sigma 0, OpenCV's 3- and 5-tap Gaussian kernels are the binomial ones.
-    cv::Mat out;
     const int size = blur == SharpenBlur::LowPass3 ? 3 : 5;
-    cv::GaussianBlur(pixels, out, cv::Size(size, size), 0.0);
-    return out;
+    cv::Mat smooth;
+    filterInBands(image, size / 2, [&](const cv::Mat &input, int top, int rows, cv::Mat &output) {
+        cv::GaussianBlur(input, smooth, cv::Size(size, size), 0.0);
+        output.create(rows, input.cols, CV_32F);
+        parallelFor(rows, [&](std::ptrdiff_t r) {
+            const float *row = input.ptr<float>(top + static_cast<int>(r));
+            const float *local = smooth.ptr<float>(top + static_cast<int>(r));
+            float *out = output.ptr<float>(static_cast<int>(r));
+            for (int x = 0; x < input.cols; ++x)
+                out[x] = develop(row[x], local[x]);
+        });
+    });
 }
 
 /// The mid level found from the image: the 99 % point of the sampled pixels above the
 /// background, at least 3 noise sigmas.
 double automaticMidLevel(const Image &image, double background) {
-    std::vector<float> sample = finitePixelSample(image);
+    std::vector<float> sample = finitePixelSample(image, std::size_t{1} << 18);
     std::vector<float> copy = sample;
     const double sigma = robustLevel(copy).sigma;
     const auto index = static_cast<std::ptrdiff_t>(0.99 * static_cast<double>(sample.size() - 1));
@@ -62,19 +84,13 @@ bool digitalDevelopment(Image &image, SharpenBlur blur, std::optional<double> ba
     if (!(mid > 0.0))
         return false; // no spread above the sky to develop
 
-    const cv::Mat smooth = blurred(pixels, blur, cutoffPercent);
-    cv::Mat developed(pixels.size(), CV_32F);
-    parallelFor(image.height, [&](std::ptrdiff_t y) {
-        const float *row = pixels.ptr<float>(static_cast<int>(y));
-        const float *local = smooth.ptr<float>(static_cast<int>(y));
-        float *out = developed.ptr<float>(static_cast<int>(y));
-        for (int x = 0; x < image.width; ++x)
-            out[x] = static_cast<float>((row[x] - sky) / (std::max(local[x] - sky, 0.0) + mid));
+    withBlur(image, blur, cutoffPercent, [sky, mid](float value, float local) {
+        return static_cast<float>((value - sky) / (std::max(local - sky, 0.0) + mid));
     });
     double outputLow = 0.0, outputHigh = 0.0;
-    cv::minMaxLoc(developed, &outputLow, &outputHigh);
+    cv::minMaxLoc(pixels, &outputLow, &outputHigh);
     const double scale = outputHigh > outputLow ? (inputHigh - inputLow) / (outputHigh - outputLow) : 0.0;
-    developed.convertTo(pixels, CV_32F, scale, inputLow - outputLow * scale);
+    pixels.convertTo(pixels, CV_32F, scale, inputLow - outputLow * scale);
     return true;
 }
 
@@ -84,27 +100,21 @@ void unsharpMask(Image &image, SharpenBlur blur, double weightPercent, bool geom
         throw standardError(err::InvalidCall,
                             "the weight must be 0 to less than 100 %, not " + std::to_string(weightPercent));
     BlankPixelGuard blanks(image);
-    cv::Mat pixels = matOf(image);
-    const cv::Mat smooth = blurred(pixels, blur, cutoffPercent);
     double offset = 0.0;
     if (geometric) {
-        // The geometric mean needs positive values: shift both so that the lowest is 1.
-        double lowest = 0.0, lowestSmooth = 0.0;
-        cv::minMaxLoc(pixels, &lowest);
-        cv::minMaxLoc(smooth, &lowestSmooth);
-        lowest = std::min(lowest, lowestSmooth);
+        // The geometric mean needs positive values: shift so that the lowest pixel is 1. The
+        // kernel blurs stay within the pixels' range; a Fourier blur may dip below, and its
+        // product is then taken as 0.
+        double lowest = 0.0;
+        cv::minMaxLoc(matOf(image), &lowest);
         offset = lowest > 0.0 ? 0.0 : 1.0 - lowest;
     }
     const double w = weightPercent / 100.0;
     const double gain = 1.0 / (1.0 - w);
-    parallelFor(image.height, [&](std::ptrdiff_t y) {
-        float *row = pixels.ptr<float>(static_cast<int>(y));
-        const float *local = smooth.ptr<float>(static_cast<int>(y));
-        for (int x = 0; x < image.width; ++x) {
-            const double mask =
-                geometric ? std::sqrt((row[x] + offset) * (local[x] + offset)) - offset : static_cast<double>(local[x]);
-            row[x] = static_cast<float>((row[x] - w * mask) * gain);
-        }
+    withBlur(image, blur, cutoffPercent, [=](float value, float local) {
+        const double mask =
+            geometric ? std::sqrt(std::max(0.0, (value + offset) * (local + offset))) - offset : double(local);
+        return static_cast<float>((value - w * mask) * gain);
     });
 }
 
