@@ -15,9 +15,9 @@ namespace engine {
 namespace {
 
 /// At most about this many pixels of a cell go into its median.
-constexpr int samplesPerCell = 2048;
+constexpr int samplesPerCell = 1024;
 /// At most about this many pixels go into the plane fit.
-constexpr std::size_t planeSamples = std::size_t{1} << 18;
+constexpr std::size_t planeSamples = std::size_t{1} << 16;
 
 /// The sigma-clipped median of the finite pixels of one cell; NaN when more than a quarter
 /// of the cell is blank, since the level of the rest would sit off the cell's centre.
@@ -228,11 +228,12 @@ void removeGradient(Image &image) {
 
     // The plane's mean over the image is its value at the centre.
     const double level = plane.at((image.width - 1) / 2.0, (image.height - 1) / 2.0);
+    const auto slope = static_cast<float>(plane.a);
     parallelFor(image.height, [&](std::ptrdiff_t y) {
         float *row = image.row(static_cast<int>(y));
-        const double rowOffset = plane.b * static_cast<double>(y) + plane.c - level;
+        const auto rowOffset = static_cast<float>(plane.b * static_cast<double>(y) + plane.c - level);
         for (int x = 0; x < image.width; ++x)
-            row[x] -= static_cast<float>(plane.a * x + rowOffset);
+            row[x] -= slope * static_cast<float>(x) + rowOffset;
     });
 }
 

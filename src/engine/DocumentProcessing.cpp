@@ -21,7 +21,7 @@ namespace engine {
 namespace {
 
 /// Runs a step, turning an allocation failure into error 7 naming the member. The operations
-/// allocate before they write, so the image is then as it was.
+/// take their large buffers before they write, so the image is then normally as it was.
 template <class Step>
 auto withMemoryCheck(const char *member, Step step) {
     try {

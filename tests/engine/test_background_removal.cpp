@@ -14,10 +14,11 @@ struct BackgroundOperation {
     double tolerance; // against the noise sigma of 5
 };
 
-// The smooth model rests on a few cells of 64 x 64 pixels in these small images, so it
-// follows a plane to within the noise; the plane fit uses every pixel and does far better.
+// The smooth model rests on 4 x 4 cells of 64 x 64 pixels in these small images, and the
+// border is extrapolated from them, so a bright star in an edge cell moves the border by
+// about a noise sigma; the plane fit uses pixels from everywhere and does far better.
 const BackgroundOperation operations[] = {
-    {"flatten background", engine::flattenBackground, 5.0},
+    {"flatten background", engine::flattenBackground, 7.5},
     {"remove gradient", engine::removeGradient, 0.5},
 };
 
