@@ -42,6 +42,10 @@ std::string usageText() {
            "                     holding FITS files (*.fit, *.fits, *.fts); no synthetic night is made\n"
            "  --output DIR       where the synthetic night (DIR/night), the masters and the\n"
            "                     calibrated lights (DIR/calibrated) are written (default night-bench)\n"
+           "  --processing       time each processing member (filters, background, resampling,\n"
+           "                     DDP, FFT, unsharp mask) on one float star field of --size\n"
+           "                     (default 4096) beside the OpenCV primitive it is built on,\n"
+           "                     instead of a night; the bad-pixel map goes to --output\n"
            "  --help             this text\n"
            "\n"
            "Each stage prints its seconds and the process's peak memory during that stage.\n"
@@ -64,13 +68,15 @@ std::optional<BenchOptions> parseOptions(int argc, char **argv) {
             options.median = false;
         } else if (option == "--auto-flat") {
             options.autoFlat = true;
+        } else if (option == "--processing") {
+            options.processing = true;
         } else if (!hasValue) {
             std::cerr << "Unknown option or missing value: " << option << "\n";
             return std::nullopt;
         } else {
             ++i;
             if (option == "--size")
-                ok = readSize(value, options.width, options.height);
+                ok = options.sizeGiven = readSize(value, options.width, options.height);
             else if (option == "--count")
                 ok = readInt(value, 1, 10000, options.frames);
             else if (option == "--lights")

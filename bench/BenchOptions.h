@@ -9,6 +9,7 @@ namespace bench {
 struct BenchOptions {
     int width = 2048;
     int height = 2048;
+    bool sizeGiven = false;
     int frames = 20;            // bias, dark and flat frames each, for a synthetic night
     int lights = 20;            // light frames, for a synthetic night
     int scaleType = 1;          // CalScaleType
@@ -16,6 +17,7 @@ struct BenchOptions {
     bool autoFlat = false;      // CalAutoFlat
     std::string input;          // an existing night (bias/, dark/, flat/, light/); empty: synthesise one
     std::string output = "night-bench";
+    bool processing = false;    // time the processing members instead of a night
     bool help = false;
 };
 

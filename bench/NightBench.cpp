@@ -1,7 +1,9 @@
 // The night bench: builds masters and calibrates a night's lights through the engine's
-// automation members, printing seconds and peak memory per stage. See --help.
+// automation members, printing seconds and peak memory per stage; or, with --processing,
+// times the processing members. See --help.
 
 #include "BenchOptions.h"
+#include "ProcessingBench.h"
 #include "StageMeter.h"
 #include "SyntheticNight.h"
 
@@ -178,6 +180,9 @@ int main(int argc, char **argv) {
         return 0;
     }
     try {
+        if (options->processing)
+            return bench::runProcessingBench(options->sizeGiven ? options->width : 4096,
+                                             options->sizeGiven ? options->height : 4096, options->output.c_str());
         return run(*options);
     } catch (const engine::AutomationError &error) {
         std::cerr << "Error #" << error.number() << ": " << error.description() << "\n";
