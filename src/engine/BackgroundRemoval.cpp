@@ -1,7 +1,7 @@
 #include "BackgroundRemoval.h"
 
 #include "ImageMat.h"
-#include "ParallelFor.h"
+#include "ParallelRows.h"
 #include "PixelStatistics.h"
 
 #include <opencv2/imgproc.hpp>
@@ -162,12 +162,12 @@ void subtractInterpolated(Image &image, const cv::Mat &extended, int cellSide) {
             total += tap.weights[k] * rowSums[static_cast<std::size_t>(tap.first + k)];
     }
     const double level = total / (static_cast<double>(image.width) * image.height);
-    parallelFor(image.height, [&](std::ptrdiff_t y) {
+    parallelRows(image.height, [&](int y) {
         const Tap &tap = rows[static_cast<std::size_t>(y)];
         const double *lines[4];
         for (int k = 0; k < 4; ++k)
             lines[k] = across.ptr<double>(tap.first + k);
-        float *row = image.row(static_cast<int>(y));
+        float *row = image.row(y);
         for (int x = 0; x < image.width; ++x) {
             const double model = tap.weights[0] * lines[0][x] + tap.weights[1] * lines[1][x] +
                                  tap.weights[2] * lines[2][x] + tap.weights[3] * lines[3][x];
@@ -183,9 +183,9 @@ void flattenBackground(Image &image) {
     const int columns = (image.width + cellSide - 1) / cellSide;
     const int rows = (image.height + cellSide - 1) / cellSide;
     cv::Mat grid(rows, columns, CV_32F);
-    parallelFor(static_cast<std::ptrdiff_t>(rows) * columns, [&](std::ptrdiff_t cell) {
-        const int gx = static_cast<int>(cell % columns);
-        const int gy = static_cast<int>(cell / columns);
+    parallelRows(rows * columns, [&](int cell) {
+        const int gx = cell % columns;
+        const int gy = cell / columns;
         const int x0 = gx * cellSide, y0 = gy * cellSide;
         grid.at<float>(gy, gx) =
             cellLevel(image, x0, y0, std::min(cellSide, image.width - x0), std::min(cellSide, image.height - y0));
@@ -229,8 +229,8 @@ void removeGradient(Image &image) {
     // The plane's mean over the image is its value at the centre.
     const double level = plane.at((image.width - 1) / 2.0, (image.height - 1) / 2.0);
     const auto slope = static_cast<float>(plane.a);
-    parallelFor(image.height, [&](std::ptrdiff_t y) {
-        float *row = image.row(static_cast<int>(y));
+    parallelRows(image.height, [&](int y) {
+        float *row = image.row(y);
         const auto rowOffset = static_cast<float>(plane.b * static_cast<double>(y) + plane.c - level);
         for (int x = 0; x < image.width; ++x)
             row[x] -= slope * static_cast<float>(x) + rowOffset;

@@ -3,7 +3,7 @@
 #include "BlankPixels.h"
 #include "ErrorNumbers.h"
 #include "ImageMat.h"
-#include "ParallelFor.h"
+#include "ParallelRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,8 +50,7 @@ void applyTransfer(cv::Mat &spectrum, const std::vector<float> &hx, const std::v
     const int rows = spectrum.rows;
     const int cols = spectrum.cols;
     auto hyAt = [&](int k) { return hy[static_cast<std::size_t>(std::min(k, rows - k))]; };
-    parallelFor(rows, [&](std::ptrdiff_t r) {
-        const int row = static_cast<int>(r);
+    parallelRows(rows, [&](int row) {
         float *values = spectrum.ptr<float>(row);
         // Columns 1 .. cols-2 hold (Re, Im) pairs of horizontal frequency (c + 1) / 2, every row.
         const float vertical = hyAt(row);
@@ -95,9 +94,9 @@ void fftFilter(Image &image, FourierPass pass, double cutoffPercent, double weig
     // The high pass keeps the low pass's mean, which is the image's level: every pixel less
     // its low pass would sit around 0.
     const float level = pass == FourierPass::High ? static_cast<float>(cv::mean(low)[0]) : 0.0f;
-    parallelFor(image.height, [&](std::ptrdiff_t y) {
-        float *row = pixels.ptr<float>(static_cast<int>(y));
-        const float *smooth = low.ptr<float>(static_cast<int>(y));
+    parallelRows(image.height, [&](int y) {
+        float *row = pixels.ptr<float>(y);
+        const float *smooth = low.ptr<float>(y);
         for (int x = 0; x < image.width; ++x) {
             const float filtered = pass == FourierPass::Low ? smooth[x] : row[x] - smooth[x] + level;
             row[x] += weight * (filtered - row[x]);

@@ -3,7 +3,7 @@
 #include "BlankPixels.h"
 #include "ErrorNumbers.h"
 #include "ImageMat.h"
-#include "ParallelFor.h"
+#include "ParallelRows.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -50,9 +50,9 @@ void resizeImage(Image &image, double width, double height) {
             const Image mask = blanks.blankMask();
             cv::Mat coverage;
             cv::resize(matOf(mask), coverage, out.size(), 0.0, 0.0, shrinks ? cv::INTER_AREA : cv::INTER_LINEAR);
-            parallelFor(newHeight, [&](std::ptrdiff_t y) {
-                float *row = out.ptr<float>(static_cast<int>(y));
-                const float *share = coverage.ptr<float>(static_cast<int>(y));
+            parallelRows(newHeight, [&](int y) {
+                float *row = out.ptr<float>(y);
+                const float *share = coverage.ptr<float>(y);
                 for (int x = 0; x < newWidth; ++x)
                     if (share[x] >= 0.5f)
                         row[x] = std::numeric_limits<float>::quiet_NaN();

@@ -4,7 +4,7 @@
 #include "BlankPixels.h"
 #include "ErrorNumbers.h"
 #include "ImageMat.h"
-#include "ParallelFor.h"
+#include "ParallelRows.h"
 #include "SelectionMedian.h"
 
 #include <opencv2/imgproc.hpp>
@@ -36,10 +36,10 @@ void repairAgainstMedian(Image &image, double percent, float sign) {
     filterInBands(image, 1, [&](const cv::Mat &input, int top, int rows, cv::Mat &output) {
         cv::medianBlur(input, median, 3);
         output.create(rows, input.cols, CV_32F);
-        parallelFor(rows, [&](std::ptrdiff_t r) {
-            const float *row = input.ptr<float>(top + static_cast<int>(r));
-            const float *local = median.ptr<float>(top + static_cast<int>(r));
-            float *out = output.ptr<float>(static_cast<int>(r));
+        parallelRows(rows, [&](int r) {
+            const float *row = input.ptr<float>(top + r);
+            const float *local = median.ptr<float>(top + r);
+            float *out = output.ptr<float>(r);
             for (int x = 0; x < input.cols; ++x)
                 out[x] = sign * (row[x] - local[x]) > share * std::abs(local[x]) ? local[x] : row[x];
         });

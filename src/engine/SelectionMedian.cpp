@@ -1,6 +1,6 @@
 #include "SelectionMedian.h"
 
-#include "ParallelFor.h"
+#include "ParallelRows.h"
 
 #include <algorithm>
 #include <array>
@@ -64,14 +64,14 @@ void medianBlur7(const cv::Mat &src, cv::Mat &dst) {
     cv::copyMakeBorder(src, padded, radius, radius, radius, radius, cv::BORDER_REPLICATE);
     dst.create(src.size(), CV_32F);
     const int width = src.cols;
-    parallelFor(src.rows, [&](std::ptrdiff_t y) {
-        float *out = dst.ptr<float>(static_cast<int>(y));
+    parallelRows(src.rows, [&](int y) {
+        float *out = dst.ptr<float>(y);
         std::array<const float *, count> window;
         for (int x0 = 0; x0 < width; x0 += lanes) {
             for (int dy = 0; dy < side; ++dy)
                 for (int dx = 0; dx < side; ++dx)
                     window[static_cast<std::size_t>(dy * side + dx)] =
-                        padded.ptr<float>(static_cast<int>(y) + dy) + x0 + dx;
+                        padded.ptr<float>(y + dy) + x0 + dx;
             selectMedians(window, std::min(lanes, width - x0), out + x0);
         }
     });

@@ -5,7 +5,7 @@
 #include "ErrorNumbers.h"
 #include "FourierFilters.h"
 #include "ImageMat.h"
-#include "ParallelFor.h"
+#include "ParallelRows.h"
 #include "PixelStatistics.h"
 
 #include <opencv2/imgproc.hpp>
@@ -28,9 +28,9 @@ void withBlur(Image &image, SharpenBlur blur, double cutoffPercent, Develop deve
     if (blur == SharpenBlur::Fourier) {
         cv::Mat pixels = matOf(image);
         const cv::Mat smooth = fourierLowPass(pixels, cutoffPercent);
-        parallelFor(image.height, [&](std::ptrdiff_t y) {
-            float *row = pixels.ptr<float>(static_cast<int>(y));
-            const float *local = smooth.ptr<float>(static_cast<int>(y));
+        parallelRows(image.height, [&](int y) {
+            float *row = pixels.ptr<float>(y);
+            const float *local = smooth.ptr<float>(y);
             for (int x = 0; x < image.width; ++x)
                 row[x] = develop(row[x], local[x]);
         });
@@ -42,10 +42,10 @@ void withBlur(Image &image, SharpenBlur blur, double cutoffPercent, Develop deve
     filterInBands(image, size / 2, [&](const cv::Mat &input, int top, int rows, cv::Mat &output) {
         cv::GaussianBlur(input, smooth, cv::Size(size, size), 0.0);
         output.create(rows, input.cols, CV_32F);
-        parallelFor(rows, [&](std::ptrdiff_t r) {
-            const float *row = input.ptr<float>(top + static_cast<int>(r));
-            const float *local = smooth.ptr<float>(top + static_cast<int>(r));
-            float *out = output.ptr<float>(static_cast<int>(r));
+        parallelRows(rows, [&](int r) {
+            const float *row = input.ptr<float>(top + r);
+            const float *local = smooth.ptr<float>(top + r);
+            float *out = output.ptr<float>(r);
             for (int x = 0; x < input.cols; ++x)
                 out[x] = develop(row[x], local[x]);
         });
