@@ -26,7 +26,8 @@ bool readSize(const std::string &text, int &width, int &height) {
 } // namespace
 
 std::string usageText() {
-    return "morvane_bench: times the engine's master building and calibration on a night of frames.\n"
+    return "morvane_bench: times the engine's master building and calibration on a night of frames,\n"
+           "or (--processing) its processing members on one frame.\n"
            "\n"
            "Usage: morvane_bench [options]\n"
            "\n"
