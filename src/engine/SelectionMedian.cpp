@@ -19,7 +19,9 @@ constexpr int lanes = 64;               // pixels of a row handled together
 /// all 49 are in, the 3 left hold the median in their middle. Every step is a min or a max
 /// per pixel, so `lanes` pixels go through it side by side and the compiler vectorises it.
 /// `window[k]` points at the k-th value of the first pixel's window; pixel p reads window[k][p].
-__attribute__((target_clones("avx2", "default"))) void selectMedians(const std::array<const float *, count> &window, int pixels, float *out) {
+/// Built also for wider vector units, picked at run time: the work is nothing but min and max.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void
+selectMedians(const std::array<const float *, count> &window, int pixels, float *out) {
     alignas(64) float set[firstSet][lanes];
     alignas(64) float low[lanes];
     alignas(64) float high[lanes];
