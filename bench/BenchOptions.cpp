@@ -27,7 +27,7 @@ bool readSize(const std::string &text, int &width, int &height) {
 
 std::string usageText() {
     return "morvane_bench: times the engine's master building and calibration on a night of frames,\n"
-           "or its bloom removal on one frame.\n"
+           "or its bloom removal on one frame, or (--processing) its processing members on one frame.\n"
            "\n"
            "Usage: morvane_bench [options]\n"
            "\n"
@@ -46,6 +46,10 @@ std::string usageText() {
            "  --bloom            instead of a night, time the two bloom-removal plug-ins on one\n"
            "                     synthetic frame (default size 4096) with bloomed stars\n"
            "  --stars N          bloomed stars in that frame (default 50)\n"
+           "  --processing       time each processing member (filters, background, resampling,\n"
+           "                     DDP, FFT, unsharp mask) on one float star field of --size\n"
+           "                     (default 4096) beside the OpenCV primitive it is built on,\n"
+           "                     instead of a night; the bad-pixel map goes to --output\n"
            "  --help             this text\n"
            "\n"
            "Each stage prints its seconds and the process's peak memory during that stage.\n"
@@ -55,7 +59,6 @@ std::string usageText() {
 std::optional<BenchOptions> parseOptions(int argc, char **argv) {
     BenchOptions options;
     bool lightsGiven = false;
-    bool sizeGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -71,13 +74,15 @@ std::optional<BenchOptions> parseOptions(int argc, char **argv) {
             options.autoFlat = true;
         } else if (option == "--bloom") {
             options.bloom = true;
+        } else if (option == "--processing") {
+            options.processing = true;
         } else if (!hasValue) {
             std::cerr << "Unknown option or missing value: " << option << "\n";
             return std::nullopt;
         } else {
             ++i;
             if (option == "--size")
-                ok = sizeGiven = readSize(value, options.width, options.height);
+                ok = options.sizeGiven = readSize(value, options.width, options.height);
             else if (option == "--stars")
                 ok = readInt(value, 1, 10000, options.bloomedStars);
             else if (option == "--count")
@@ -102,7 +107,7 @@ std::optional<BenchOptions> parseOptions(int argc, char **argv) {
     }
     if (!lightsGiven)
         options.lights = options.frames;
-    if (options.bloom && !sizeGiven)
+    if (options.bloom && !options.sizeGiven)
         options.width = options.height = 4096;
     return options;
 }

@@ -9,6 +9,7 @@ namespace bench {
 struct BenchOptions {
     int width = 2048;
     int height = 2048;
+    bool sizeGiven = false;
     int frames = 20;            // bias, dark and flat frames each, for a synthetic night
     int lights = 20;            // light frames, for a synthetic night
     int scaleType = 1;          // CalScaleType
@@ -18,6 +19,7 @@ struct BenchOptions {
     std::string output = "night-bench";
     bool bloom = false;         // run the bloom-removal stage instead of a night
     int bloomedStars = 50;      // saturated, bloomed stars in the bloom stage's frame
+    bool processing = false;    // time the processing members instead of a night
     bool help = false;
 };
 

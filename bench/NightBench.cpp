@@ -1,9 +1,10 @@
 // The night bench: builds masters and calibrates a night's lights through the engine's
 // automation members, printing seconds and peak memory per stage; with --bloom, times the
-// bloom-removal plug-ins instead. See --help.
+// bloom-removal plug-ins instead, and with --processing the processing members. See --help.
 
 #include "BenchOptions.h"
 #include "BloomBench.h"
+#include "ProcessingBench.h"
 #include "StageMeter.h"
 #include "SyntheticNight.h"
 
@@ -180,7 +181,12 @@ int main(int argc, char **argv) {
         return 0;
     }
     try {
-        return options->bloom ? bench::runBloomBench(*options) : run(*options);
+        if (options->bloom)
+            return bench::runBloomBench(*options);
+        if (options->processing)
+            return bench::runProcessingBench(options->sizeGiven ? options->width : 4096,
+                                             options->sizeGiven ? options->height : 4096, options->output.c_str());
+        return run(*options);
     } catch (const engine::AutomationError &error) {
         std::cerr << "Error #" << error.number() << ": " << error.description() << "\n";
     } catch (const std::exception &error) {

@@ -135,4 +135,18 @@ void Document::resetDisplayLimits(std::optional<double> black, std::optional<dou
     stretchMax_ = white.value_or(high);
 }
 
+void Document::keepDisplayLimitsMeaningful() {
+    // The limits show part of the pixels' range when some pixel is at or above the black
+    // limit and some at or below the white one; on a sky both are found at once.
+    bool reachesBlack = false, reachesWhite = false;
+    if (stretchMin_ < stretchMax_)
+        for (const float v : image_.pixels) {
+            reachesBlack = reachesBlack || v >= stretchMin_;
+            reachesWhite = reachesWhite || v <= stretchMax_;
+            if (reachesBlack && reachesWhite)
+                return;
+        }
+    resetDisplayLimits(std::nullopt, std::nullopt);
+}
+
 } // namespace engine

@@ -109,6 +109,9 @@ private:
     void requireImage(const char *member) const;
     /// Display limits from the given values, else from the image's darkest and brightest pixel.
     void resetDisplayLimits(std::optional<double> black, std::optional<double> white);
+    /// After a processing step: limits that no longer show any of the pixels' range (or are
+    /// not increasing) give way to automatic ones; limits that still do are the user's and stay.
+    void keepDisplayLimitsMeaningful();
 };
 
 } // namespace engine

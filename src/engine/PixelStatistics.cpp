@@ -1,0 +1,60 @@
+#include "PixelStatistics.h"
+
+#include "FrameCombiner.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+std::vector<float> finitePixelSample(const Image &image, std::size_t maxCount) {
+    const std::size_t count = image.pixels.size();
+    const std::size_t step = std::max<std::size_t>(1, count / std::max<std::size_t>(1, maxCount));
+    std::vector<float> values;
+    values.reserve(count / step + 1);
+    for (std::size_t i = 0; i < count; i += step)
+        if (std::isfinite(image.pixels[i]))
+            values.push_back(image.pixels[i]);
+    return values;
+}
+
+RobustLevel robustLevel(std::vector<float> &values) {
+    if (values.empty())
+        return {};
+    const double median = medianInPlace(values.data(), values.size());
+    std::vector<float> deviations(values.size());
+    std::transform(values.begin(), values.end(), deviations.begin(),
+                   [median](float v) { return static_cast<float>(std::abs(v - median)); });
+    return {median, 1.4826 * medianInPlace(deviations.data(), deviations.size())};
+}
+
+double sigmaClippedMedian(std::vector<float> &values, double kappa, int iterations, std::size_t *kept) {
+    std::size_t count = values.size();
+    double median = 0.0;
+    for (int round = 0; count > 0; ++round) {
+        const auto end = values.begin() + static_cast<std::ptrdiff_t>(count);
+        std::vector<float> current(values.begin(), end);
+        const RobustLevel level = robustLevel(current);
+        median = level.median;
+        if (round == iterations)
+            break;
+        const double limit = kappa * level.sigma;
+        const auto survivorsEnd =
+            std::partition(values.begin(), end, [&](float v) { return std::abs(v - median) <= limit; });
+        const auto survivors = static_cast<std::size_t>(survivorsEnd - values.begin());
+        if (survivors == count || survivors == 0)
+            break;
+        count = survivors;
+    }
+    if (kept)
+        *kept = count;
+    return median;
+}
+
+double skyBackground(const Image &image) {
+    // A quarter of a million pixels place the level far inside the noise.
+    std::vector<float> sample = finitePixelSample(image, std::size_t{1} << 18);
+    return sigmaClippedMedian(sample);
+}
+
+} // namespace engine
