@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/EnginePath.h"
 #include "app/NumberFormat.h"
 #include "app/Program.h"
 #include "app/Settings.h"
@@ -10,6 +11,7 @@
 #include "groups/GroupEditorWindow.h"
 #include "groups/GroupFile.h"
 #include "processing/AlignCombineWindow.h"
+#include "processing/BadPixelMapCommand.h"
 #include "processing/BloomRemovalWindow.h"
 #include "processing/BloomSettings.h"
 #include "processing/OptionsSummary.h"
@@ -62,6 +64,7 @@ void runGlobalVariableSteps(Program &program) {
     fillRepairMaps(*program.frmProcess);
     main.Text1->clear();
     state.homeFolder = program.folders.home;
+    state.maximApp->MapFolder = enginePath(mapFolder(program));
     loadSettings(program);
     processingDone(program);
 

@@ -234,6 +234,7 @@ void MainWindow::createMenus() {
 
     tool_menu = menu("tool_menu", QStringLiteral("&Tools"));
     tool_convert_CCDSoft = item(tool_menu, "tool_convert_CCDSoft", QStringLiteral("&Convert CCDSoft FITS headers"));
+    tool_make_map = item(tool_menu, "tool_make_map", QStringLiteral("Make &bad-pixel map from master dark..."));
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event) {

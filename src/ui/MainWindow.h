@@ -83,6 +83,7 @@ public:
     QAction *options_reset = nullptr;
     QMenu *tool_menu = nullptr;
     QAction *tool_convert_CCDSoft = nullptr;
+    QAction *tool_make_map = nullptr;
 
     /// The narrowest the window gets, and the margin of the widened controls, in twips.
     static constexpr int kMinimumWidth = 9420;

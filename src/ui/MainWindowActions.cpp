@@ -3,6 +3,7 @@
 #include "app/Program.h"
 #include "app/Settings.h"
 #include "processing/AlignCombineWindow.h"
+#include "processing/BadPixelMapCommand.h"
 #include "processing/OptionsSummary.h"
 #include "processing/ProcessingWindow.h"
 #include "ui/Dialogs.h"
@@ -74,6 +75,7 @@ void connectOptionsMenu(Program &program) {
                      [&program] { program.dialogs.showModal(*program.frmAlignCombine); });
     QObject::connect(window.options_reset, &QAction::triggered, &window,
                      [&program] { offerSettingsReset(program, false); });
+    QObject::connect(window.tool_make_map, &QAction::triggered, &window, [&program] { makeBadPixelMapFromDark(program); });
 
     // Each switch ticks and unticks itself (a checkable action); the summary follows.
     for (QAction *stageSwitch : {window.options_processing_after_combine, window.option_disable_combine,

@@ -14,7 +14,7 @@ RunInputsLock::RunInputsLock(MainWindow &w) {
         widget->setEnabled(false);
     }
     for (QAction *action : {w.file_new, w.file_input, w.file_output, w.file_combine, w.options_reset,
-                            w.tool_convert_CCDSoft}) {
+                            w.tool_convert_CCDSoft, w.tool_make_map}) {
         actions_.emplace_back(action, action->isEnabled());
         action->setEnabled(false);
     }

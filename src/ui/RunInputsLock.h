@@ -12,7 +12,7 @@ class QWidget;
 /// While a batch run is in progress, the user may still press what a yield lets through.
 /// This lock disables, for its lifetime, every main-window command that would change what the
 /// run works on: the group list and group commands, Del, the folder choosers and folder texts,
-/// the output prefix, the reset and the header conversion. Cancel, the option windows, the
+/// the output prefix, the reset, the header conversion and the making of bad-pixel maps. Cancel, the option windows, the
 /// stage switches and the viewers stay usable. Each control gets back the state it had.
 class RunInputsLock {
 public:

@@ -22,7 +22,7 @@ const Command kCommands[] = {
     {"Label10", true}, {"Label11", true}, {"Label12", true}, {"Text2", true}, {"Text1", true},
     {"txtCombineFolder", true}, {"txtOutputPrefix", true},
     {"file_new", true}, {"file_input", true}, {"file_output", true}, {"file_combine", true},
-    {"options_reset", true}, {"tool_convert_CCDSoft", true},
+    {"options_reset", true}, {"tool_convert_CCDSoft", true}, {"tool_make_map", true},
     {"Command13", false}, {"Command12", false}, {"Command6", false}, {"Command7", false},
     {"options_processing", false}, {"options_align_combine", false}, {"option_disable_combine", false},
     {"options_disabled_cal", false}, {"file_exit", false},

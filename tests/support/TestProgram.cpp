@@ -2,6 +2,8 @@
 
 #include "app/Startup.h"
 #include "engine/Application.h"
+#include "app/EnginePath.h"
+#include "processing/BadPixelMapCommand.h"
 #include "processing/QuillonParameterStore.h"
 
 #include <QDir>
@@ -24,5 +26,6 @@ TestProgram::TestProgram()
 void TestProgram::prepareWithoutStartup() {
     program->state.homeFolder = home;
     program->state.maximApp = registry.create<engine::Application>("MaxIm.Application");
+    program->state.maximApp->MapFolder = enginePath(mapFolder(*program));
     fillRepairMaps(*program->frmProcess);
 }

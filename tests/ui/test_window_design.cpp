@@ -88,6 +88,7 @@ TEST(WindowDesign, MainWindowControls) {
         {"options_reset", w.options_reset, "Reset ALL options to defaults"},
         {"tool_menu", w.tool_menu, "Tools"},
         {"tool_convert_CCDSoft", w.tool_convert_CCDSoft, "Convert CCDSoft FITS headers"},
+        {"tool_make_map", w.tool_make_map, "Make bad-pixel map from master dark..."},
     });
     EXPECT_EQ(w.File1->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_EQ(w.File2->selectionMode(), QAbstractItemView::ExtendedSelection);
