@@ -18,7 +18,7 @@ Image warpFrame(const Image &frame, const AffineTransform &frameToReference) {
     const cv::Mat source(h, w, CV_32F, const_cast<float *>(frame.pixels.data()));
     Image out(w, h);
     cv::Mat target(h, w, CV_32F, out.pixels.data());
-    cv::warpAffine(source, target, map, target.size(), cv::INTER_LANCZOS4 | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+    cv::warpAffine(source, target, map, target.size(), cv::INTER_CUBIC | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
 
     const float blank = std::numeric_limits<float>::quiet_NaN();
     // Half a pixel of slack: the edge pixels' own area still counts as inside.

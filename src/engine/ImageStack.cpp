@@ -9,6 +9,7 @@
 #include "SkyLevel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -148,6 +149,10 @@ StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align
     StackResult result;
     result.report.frames.resize(frames.size());
 
+    const auto since = [](std::chrono::steady_clock::time_point start) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const auto prepareStart = std::chrono::steady_clock::now();
     std::unique_ptr<FrameAligner> aligner;
     double referenceSky = 0.0;
     {
@@ -174,7 +179,10 @@ StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align
         throw AutomationError(err::NoAlignment, "Alignment failed: fewer than two frames can be combined; left out: " +
                                                     leftOut);
     result.report.combined = static_cast<int>(slots.size());
+    result.report.prepareSeconds = since(prepareStart);
+    const auto combineStart = std::chrono::steady_clock::now();
     result.image = combineStored(store, slots, width, height, method);
+    result.report.combineSeconds = since(combineStart);
     result.header = describeStack(frames, result.report, align, method, normalize);
     return result;
 }

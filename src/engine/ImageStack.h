@@ -36,6 +36,8 @@ struct FrameOutcome {
 struct StackReport {
     std::vector<FrameOutcome> frames; // in input order; the first is the reference
     int combined = 0;
+    double prepareSeconds = 0.0;  // wall clock: reading, aligning, resampling and parking
+    double combineSeconds = 0.0;  // wall clock: combining the parked frames
 };
 
 struct StackResult {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace engine {
 
 struct Image;
@@ -14,5 +16,6 @@ struct SkyLevel {
 /// that stars, hot pixels and cosmic-ray hits do not move it. An image without finite
 /// pixels gives zeros.
 SkyLevel measureSky(const Image &image);
+SkyLevel measureSky(const float *pixels, std::size_t count);
 
 } // namespace engine

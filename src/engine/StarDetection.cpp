@@ -113,16 +113,17 @@ std::vector<Star> detectStars(const Image &input, int maxStars) {
     if (input.width <= 2 * margin || input.height <= 2 * margin || maxStars <= 0)
         return {};
     const SkyLevel sky = measureSky(input);
-    cv::Mat image(input.height, input.width, CV_32F);
     const cv::Mat source(input.height, input.width, CV_32F, const_cast<float *>(input.pixels.data()));
-    source.copyTo(image);
-    cv::patchNaNs(image, sky.level);
+    // Blank pixels become sky, on a copy only when there are any.
+    cv::Mat image = source;
+    if (!cv::checkRange(source, true)) {
+        image = source.clone();
+        cv::patchNaNs(image, sky.level);
+    }
 
     cv::Mat smooth;
     cv::GaussianBlur(image, smooth, cv::Size(), smoothingSigma);
-    Image smoothImage(input.width, input.height);
-    smooth.copyTo(cv::Mat(input.height, input.width, CV_32F, smoothImage.pixels.data()));
-    const SkyLevel smoothSky = measureSky(smoothImage);
+    const SkyLevel smoothSky = measureSky(smooth.ptr<float>(0), smooth.total());
     const float threshold = static_cast<float>(smoothSky.level + detectionSigmas * std::max(smoothSky.noise, 1e-12));
     cv::Mat dilated;
     cv::dilate(smooth, dilated, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * peakRadius + 1, 2 * peakRadius + 1)));
