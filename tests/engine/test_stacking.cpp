@@ -5,6 +5,7 @@
 #include "engine/ErrorNumbers.h"
 #include "engine/FilePattern.h"
 #include "engine/FrameCombiner.h"
+#include "engine/FrameWarp.h"
 #include "engine/ImageStack.h"
 #include "fits/SyntheticFits.h"
 
@@ -254,4 +255,27 @@ TEST_F(CombineFilesTest, CombineImagesLeavesOutFramesThatCannotBeAlignedAndNames
     const AutomationError error = errorOf([&] { again->CombineImages(1, true, 1, true); });
     EXPECT_EQ(error.number(), engine::err::NoAlignment);
     EXPECT_NE(error.description().find("noise.fit"), std::string::npos) << error.description();
+}
+
+TEST(FrameWarp, ResamplesSmoothImagesAccuratelyWithoutRingingAroundHotPixelsAndBlanksWhatLiesOutside) {
+    const auto wave = [](double x, double y) { return 1000.0 + 200.0 * std::sin(x / 7.0) * std::cos(y / 9.0); };
+    Image frame = testfits::makeImage(64, 48, wave);
+    frame.at(30, 20) = 60000.0f; // a hot pixel
+    // The frame sees the reference 2.4 pixels to the right and 1.3 down: reference p = frame p + (2.4, 1.3).
+    const Image warped = engine::warpFrame(frame, engine::AffineTransform::translation(2.4, 1.3));
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            SCOPED_TRACE(testing::Message() << x << ", " << y);
+            const double sx = x - 2.4, sy = y - 1.3;
+            const float v = warped.at(x, y);
+            if (sx < -0.5 || sy < -0.5) {
+                EXPECT_TRUE(std::isnan(v)) << "outside the frame";
+            } else if (std::hypot(sx - 30, sy - 20) < 3.0) {
+                // Next to the hot pixel: between the neighbours it lies among, never a dark ring.
+                EXPECT_GE(v, 790.0f);
+                EXPECT_LE(v, 60000.0f);
+            } else if (sx > 2 && sy > 2 && sx < 61 && sy < 45) {
+                EXPECT_NEAR(v, wave(sx, sy), 1.5);
+            }
+        }
 }
