@@ -95,6 +95,18 @@ TEST(ImageStack, SumAverageAndMedianOfTinyFramesAreExactAndLeaveBlankPixelsOut) 
     }
 }
 
+TEST(ImageStack, FramesTooSmallOrFlatToAlignAreRefusedWithAnAutomationError) {
+    const std::vector<Image> tiny = {Image(4, 1, 5.0f), Image(4, 1, 6.0f), Image(4, 1, 7.0f)};
+    const std::vector<Image> flat = {Image(64, 64, 100.0f), Image(64, 64, 100.0f)};
+    for (const auto *frames : {&tiny, &flat})
+        for (AlignMethod align : {AlignMethod::PhaseCorrelation, AlignMethod::StarMatching}) {
+            SCOPED_TRACE(testing::Message() << frames->front().width << " px, align " << static_cast<int>(align));
+            const AutomationError error =
+                errorOf([&] { engine::stackFrames(inMemory(*frames), align, StackMethod::Average, true); });
+            EXPECT_EQ(error.number(), engine::err::NoAlignment) << error.description();
+        }
+}
+
 TEST(ImageStack, BringsEachFrameToTheReferenceSkyByAnOffset) {
     std::mt19937 random(3);
     std::normal_distribution<float> noise(0.0f, 5.0f);
