@@ -40,6 +40,25 @@ cv::Mat edgeTaper(int width, int height) {
     return taper;
 }
 
+/// Hot pixels and cosmic-ray hits left in calibrated frames are fixed to the sensor or random,
+/// and whitening would make them weigh like stars: a pixel that stands more than twice as
+/// high above the sky as its brightest neighbour (a star's core never does) takes that
+/// neighbour's value. Stars are left exactly as they are, so their centres do not move.
+void removeSpikes(cv::Mat &image, const SkyLevel &sky) {
+    cv::Mat ring = cv::Mat::ones(3, 3, CV_8U);
+    ring.at<unsigned char>(1, 1) = 0;
+    cv::Mat neighbours;
+    cv::dilate(image, neighbours, ring);
+    const float level = static_cast<float>(sky.level), margin = static_cast<float>(5.0 * sky.noise);
+    for (int y = 0; y < image.rows; ++y) {
+        float *row = image.ptr<float>(y);
+        const float *brightest = neighbours.ptr<float>(y);
+        for (int x = 0; x < image.cols; ++x)
+            if (row[x] - level > 2.0f * (brightest[x] - level) + margin)
+                row[x] = brightest[x];
+    }
+}
+
 /// Signed frequency of DFT index i of n, in cycles per pixel.
 double frequency(int i, int n) { return (i <= n / 2 ? i : i - n) / static_cast<double>(n); }
 
@@ -57,38 +76,42 @@ double peakOffset(double left, double middle, double right) {
     return std::clamp(0.5 * (l - r) / curvature, -1.0, 1.0);
 }
 
-/// The normalised cross-power spectrum, low-passed, shifted by -shift, back in space. The
-/// phase ramp is separable: one complex factor per column times one per row.
-cv::Mat correlationSurface(const cv::Mat &crossPower, Point2 shift) {
-    const int w = crossPower.cols, h = crossPower.rows;
-    const auto ramp = [](int n, double offset) {
-        std::vector<std::complex<double>> factors(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i)
-            factors[static_cast<std::size_t>(i)] = std::polar(1.0, 2.0 * pi * frequency(i, n) * offset);
-        return factors;
-    };
-    const auto columns = ramp(w, shift.x), rows = ramp(h, shift.y);
-    cv::Mat shifted(crossPower.size(), crossPower.type());
-    for (int v = 0; v < h; ++v) {
-        const cv::Vec2f *in = crossPower.ptr<cv::Vec2f>(v);
-        cv::Vec2f *out = shifted.ptr<cv::Vec2f>(v);
-        for (int u = 0; u < w; ++u) {
-            const std::complex<double> value =
-                std::complex<double>(in[u][0], in[u][1]) * columns[static_cast<std::size_t>(u)] * rows[static_cast<std::size_t>(v)];
-            out[u] = cv::Vec2f(static_cast<float>(value.real()), static_cast<float>(value.imag()));
-        }
-    }
-    cv::Mat surface;
-    cv::idft(shifted, surface, cv::DFT_REAL_OUTPUT | cv::DFT_SCALE);
-    return surface;
+/// exp(2 pi i f x) for each frequency index of n at position x.
+std::vector<std::complex<double>> phaseRamp(int n, double x) {
+    std::vector<std::complex<double>> factors(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        factors[static_cast<std::size_t>(i)] = std::polar(1.0, 2.0 * pi * frequency(i, n) * x);
+    return factors;
 }
 
-/// Sub-pixel peak position about integer location (px, py), wrapping at the edges.
-Point2 refinePeak(const cv::Mat &surface, int px, int py) {
-    const int w = surface.cols, h = surface.rows;
-    const auto at = [&](int x, int y) { return static_cast<double>(surface.at<float>((y + h) % h, (x + w) % w)); };
-    const double m = at(px, py);
-    return {px + peakOffset(at(px - 1, py), m, at(px + 1, py)), py + peakOffset(at(px, py - 1), m, at(px, py + 1))};
+/// How far the correlation peak lies from `at`: the surface (the inverse transform of the
+/// cross-power spectrum, band-limited, so exact between pixels too) is evaluated at `at` and
+/// one pixel either side in x and y, straight from the spectrum, and a log-parabola is fitted
+/// through each triple. The ramps are separable, so each value costs one pass over the spectrum.
+Point2 peakOffsetFrom(const cv::Mat &crossPower, Point2 at) {
+    const int w = crossPower.cols, h = crossPower.rows;
+    const auto left = phaseRamp(w, at.x - 1), middle = phaseRamp(w, at.x), right = phaseRamp(w, at.x + 1);
+    const auto up = phaseRamp(h, at.y - 1), centre = phaseRamp(h, at.y), down = phaseRamp(h, at.y + 1);
+    std::complex<double> sumLeft, sumMiddle, sumRight, sumUp, sumDown;
+    for (int v = 0; v < h; ++v) {
+        const cv::Vec2f *row = crossPower.ptr<cv::Vec2f>(v);
+        std::complex<double> l, m, r;
+        for (int u = 0; u < w; ++u) {
+            const std::complex<double> value(row[u][0], row[u][1]);
+            const std::size_t i = static_cast<std::size_t>(u);
+            l += value * left[i];
+            m += value * middle[i];
+            r += value * right[i];
+        }
+        const std::size_t j = static_cast<std::size_t>(v);
+        sumLeft += l * centre[j];
+        sumMiddle += m * centre[j];
+        sumRight += r * centre[j];
+        sumUp += m * up[j];
+        sumDown += m * down[j];
+    }
+    return {peakOffset(sumLeft.real(), sumMiddle.real(), sumRight.real()),
+            peakOffset(sumUp.real(), sumMiddle.real(), sumDown.real())};
 }
 
 } // namespace
@@ -105,6 +128,7 @@ cv::Mat PhaseCorrelator::spectrum(const Image &image) const {
     const cv::Mat whole(image.height, image.width, CV_32F, const_cast<float *>(image.pixels.data()));
     cv::Mat part = whole(area_).clone();
     cv::patchNaNs(part, sky.level);
+    removeSpikes(part, sky);
     // Sky below zero, so noise does not weigh as much as the stars above it.
     part -= sky.level;
     cv::max(part, 0.0, part);
@@ -133,7 +157,8 @@ std::optional<TranslationMatch> PhaseCorrelator::match(const Image &frame) const
         }
     }
 
-    cv::Mat surface = correlationSurface(crossPower, {0, 0});
+    cv::Mat surface;
+    cv::idft(crossPower, surface, cv::DFT_REAL_OUTPUT | cv::DFT_SCALE);
     cv::Point peak;
     double peakValue = 0;
     cv::minMaxLoc(surface, nullptr, &peakValue, nullptr, &peak);
@@ -144,9 +169,9 @@ std::optional<TranslationMatch> PhaseCorrelator::match(const Image &frame) const
     if (result.significance < minSignificance)
         return std::nullopt;
 
-    Point2 shift = refinePeak(surface, wrapped(peak.x, w), wrapped(peak.y, h));
+    Point2 shift{static_cast<double>(wrapped(peak.x, w)), static_cast<double>(wrapped(peak.y, h))};
     for (int iteration = 0; iteration < refineIterations; ++iteration) {
-        const Point2 residual = refinePeak(correlationSurface(crossPower, shift), 0, 0);
+        const Point2 residual = peakOffsetFrom(crossPower, shift);
         shift.x += residual.x;
         shift.y += residual.y;
         if (std::abs(residual.x) < 1e-4 && std::abs(residual.y) < 1e-4)

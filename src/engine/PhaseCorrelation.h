@@ -16,12 +16,13 @@ struct TranslationMatch {
     double significance = 0.0;  // correlation peak in noise levels of the correlation surface
 };
 
-/// Sub-pixel translation by phase correlation against one reference. Both images are
-/// background-subtracted (sky level), cut to at most 2048 x 2048 about their centre and
-/// tapered at the edges; the normalised cross-power spectrum is smoothed by a Gaussian
-/// low-pass, which keeps pixel noise out and gives the peak a Gaussian shape. The peak is
-/// then refined by shifting the spectrum (exactly, as a phase ramp) until the peak's
-/// log-parabola centre sits at zero, which removes the bias of fitting off-centre peaks.
+/// Sub-pixel translation by phase correlation against one reference. Both images are cut to
+/// at most 2048 x 2048 about their centre, cleared of single-pixel spikes,
+/// background-subtracted (sky level, clipped at zero) and tapered at
+/// the edges; the normalised cross-power spectrum is smoothed by a Gaussian low-pass, which
+/// keeps pixel noise out and gives the peak a Gaussian shape. The peak is then refined by
+/// evaluating the surface between pixels until the log-parabola through the samples either
+/// side of the estimate is centred on it, which removes the bias of fitting off-centre peaks.
 class PhaseCorrelator {
 public:
     explicit PhaseCorrelator(const Image &reference);

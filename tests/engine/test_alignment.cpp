@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 using engine::AffineTransform;
 using engine::Point2;
@@ -84,6 +85,23 @@ TEST(PhaseCorrelation, FindsSubPixelTranslationsWithinTwoHundredthsOfAPixel) {
         sum += ex * ex + ey * ey;
     }
     EXPECT_LT(std::sqrt(sum / std::size(shifts)), 0.02);
+}
+
+TEST(PhaseCorrelation, IsNotHeldAtZeroByHotPixelsFixedToTheSensor) {
+    const auto stars = starfield::randomStars(200, side, side, 40, 13);
+    engine::Image reference = starfield::render(side, side, stars, {}, {.seed = 1});
+    engine::Image frame = starfield::render(side, side, stars, AffineTransform::translation(-17.3, 9.6), {.seed = 2});
+    std::mt19937 random(4);
+    std::uniform_int_distribution<int> position(0, side - 1);
+    for (int i = 0; i < 400; ++i) {
+        const int x = position(random), y = position(random);
+        reference.at(x, y) += 20000.0f;
+        frame.at(x, y) += 20000.0f;
+    }
+    const auto match = engine::PhaseCorrelator(reference).match(frame);
+    ASSERT_TRUE(match);
+    EXPECT_NEAR(match->shift.x, 17.3, 0.05);
+    EXPECT_NEAR(match->shift.y, -9.6, 0.05);
 }
 
 TEST(PhaseCorrelation, RefusesAFrameOfPureNoise) {
