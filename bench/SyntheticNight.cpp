@@ -187,7 +187,7 @@ NightFiles writeSyntheticNight(const std::string &folder, const NightPlan &plan)
     const double darkFactor = std::exp2((plan.lightTemperature - plan.darkTemperature) / 6.0);
     night.light = writeKind(folder, "light", plan.lights, [&](int i, const std::string &path) {
         // The known placement an alignment should find: a drift and a slow field rotation.
-        const double dx = 3.25 * i, dy = -1.75 * i, degrees = 0.04 * i;
+        const double dx = 3.25 * i, dy = -1.75 * i, degrees = 0.01 * i;
         const Image stars = starField(model, w, h, lightPlacement(w, h, dx, dy, degrees));
         const auto signal = [&](int x, int y) {
             return model.darkRate.at(x, y) * plan.lightSeconds * darkFactor +
