@@ -23,11 +23,23 @@ bool readSize(const std::string &text, int &width, int &height) {
     return readInt(text.substr(0, cross), 8, 32767, width) && readInt(text.substr(cross + 1), 8, 32767, height);
 }
 
+/// The position of text in names, or -1.
+int indexOf(const std::string &text, const std::initializer_list<const char *> names) {
+    int i = 0;
+    for (const char *name : names) {
+        if (text == name)
+            return i;
+        ++i;
+    }
+    return -1;
+}
+
 } // namespace
 
 std::string usageText() {
-    return "morvane_bench: times the engine's master building and calibration on a night of frames,\n"
-           "or its bloom removal on one frame, or (--processing) its processing members on one frame.\n"
+    return "morvane_bench: times the engine's master building, calibration, alignment and\n"
+           "stacking on a night of frames; or its bloom removal, or (--processing) its processing\n"
+           "members, on one frame.\n"
            "\n"
            "Usage: morvane_bench [options]\n"
            "\n"
@@ -39,10 +51,15 @@ std::string usageText() {
            "  --median           median-combine bias, dark and flat frames (default)\n"
            "  --average          average-combine them instead\n"
            "  --auto-flat        take the dark current out of the flats\n"
+           "  --align A          registration of the calibrated lights: none, auto (phase correlation)\n"
+           "                     or stars (star matching) (default stars)\n"
+           "  --combine C        stacking of the registered lights: sum, average or median (default median)\n"
            "  --input DIR        use an existing night: DIR/bias, DIR/dark, DIR/flat, DIR/light\n"
            "                     holding FITS files (*.fit, *.fits, *.fts); no synthetic night is made\n"
            "  --output DIR       where the synthetic night (DIR/night), the masters and the\n"
-           "                     calibrated lights (DIR/calibrated) are written (default night-bench)\n"
+           "                     calibrated lights (DIR/calibrated), the stacked image and\n"
+           "                     transforms.csv (each light's affine map onto the first) are written\n"
+           "                     (default night-bench)\n"
            "  --bloom            instead of a night, time the two bloom-removal plug-ins on one\n"
            "                     synthetic frame (default size 4096) with bloomed stars\n"
            "  --stars N          bloomed stars in that frame (default 50)\n"
@@ -91,6 +108,10 @@ std::optional<BenchOptions> parseOptions(int argc, char **argv) {
                 ok = lightsGiven = readInt(value, 1, 10000, options.lights);
             else if (option == "--scale-type")
                 ok = readInt(value, 0, 3, options.scaleType);
+            else if (option == "--align")
+                ok = (options.align = indexOf(value, {"auto", "stars", "none"})) >= 0;
+            else if (option == "--combine")
+                ok = (options.combine = indexOf(value, {"sum", "average", "median"})) >= 0;
             else if (option == "--input")
                 options.input = value;
             else if (option == "--output")

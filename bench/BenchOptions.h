@@ -15,6 +15,8 @@ struct BenchOptions {
     int scaleType = 1;          // CalScaleType
     bool median = true;         // median (else average) combine of every kind
     bool autoFlat = false;      // CalAutoFlat
+    int align = 1;              // stacking of the calibrated lights: 0 auto, 1 stars, 2 none
+    int combine = 2;            // 0 sum, 1 average, 2 median
     std::string input;          // an existing night (bias/, dark/, flat/, light/); empty: synthesise one
     std::string output = "night-bench";
     bool bloom = false;         // run the bloom-removal stage instead of a night

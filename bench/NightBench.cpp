@@ -1,10 +1,12 @@
-// The night bench: builds masters and calibrates a night's lights through the engine's
-// automation members, printing seconds and peak memory per stage; with --bloom, times the
-// bloom-removal plug-ins instead, and with --processing the processing members. See --help.
+// The night bench: builds masters, calibrates a night's lights and aligns and stacks them
+// through the engine's automation members, printing seconds and peak memory per stage; with
+// --bloom it times the bloom-removal plug-ins instead, and with --processing the processing
+// members. See --help.
 
 #include "BenchOptions.h"
 #include "BloomBench.h"
 #include "ProcessingBench.h"
+#include "StackBench.h"
 #include "StageMeter.h"
 #include "SyntheticNight.h"
 
@@ -73,6 +75,7 @@ std::string backgroundProfile(const engine::Image &image) {
 void calibrateLights(engine::Application &application, bench::StageMeter &meter, const bench::NightFiles &night,
                      const fs::path &output) {
     const fs::path folder = output / "calibrated";
+    fs::remove_all(folder); // a stack of this folder must hold this run's lights only
     fs::create_directories(folder);
     double openSeconds = 0.0, calibrateSeconds = 0.0, saveSeconds = 0.0;
     std::string rawProfile, calibratedProfile;
@@ -162,6 +165,9 @@ int run(const bench::BenchOptions &options) {
     application->CalSet();
     meter.stop();
     calibrateLights(*application, meter, night, output);
+    if (!night.light.empty())
+        bench::stackLights(meter, (output / "calibrated" / "*_CAL.fit").string(), options.align, options.combine,
+                           output.string());
     std::printf("\n");
     meter.printSummary();
     std::printf("Masters in %s, calibrated lights in %s\n", output.c_str(), (output / "calibrated").c_str());

@@ -90,13 +90,14 @@ NightModel makeModel(const NightPlan &plan) {
     return model;
 }
 
-/// Stars moved by (dx, dy), 1.6-pixel Gaussian profiles, total flux per star.
-Image starField(const NightModel &model, int w, int h, double dx, double dy) {
+/// Stars placed by skyToFrame, 1.6-pixel Gaussian profiles, total flux per star.
+Image starField(const NightModel &model, int w, int h, const engine::AffineTransform &skyToFrame) {
     Image field(w, h);
     constexpr double sigma = 1.6;
     constexpr int reach = 7;
     for (const Star &star : model.stars) {
-        const double sx = star.x + dx, sy = star.y + dy;
+        const engine::Point2 p = skyToFrame.apply({star.x, star.y});
+        const double sx = p.x, sy = p.y;
         const double peak = star.flux / (2.0 * pi * sigma * sigma);
         for (int y = std::max(0, static_cast<int>(sy) - reach); y <= std::min(h - 1, static_cast<int>(sy) + reach); ++y)
             for (int x = std::max(0, static_cast<int>(sx) - reach); x <= std::min(w - 1, static_cast<int>(sx) + reach);
@@ -185,8 +186,9 @@ NightFiles writeSyntheticNight(const std::string &folder, const NightPlan &plan)
     });
     const double darkFactor = std::exp2((plan.lightTemperature - plan.darkTemperature) / 6.0);
     night.light = writeKind(folder, "light", plan.lights, [&](int i, const std::string &path) {
-        const double dx = 3.25 * i, dy = -1.75 * i; // the known offsets an alignment should find
-        const Image stars = starField(model, w, h, dx, dy);
+        // The known placement an alignment should find: a drift and a slow field rotation.
+        const double dx = 3.25 * i, dy = -1.75 * i, degrees = 0.01 * i;
+        const Image stars = starField(model, w, h, lightPlacement(w, h, dx, dy, degrees));
         const auto signal = [&](int x, int y) {
             return model.darkRate.at(x, y) * plan.lightSeconds * darkFactor +
                    (300.0 + stars.at(x, y)) * model.response.at(x, y);
@@ -194,9 +196,20 @@ NightFiles writeSyntheticNight(const std::string &folder, const NightPlan &plan)
         engine::FitsHeader header = frameHeader("Light Frame", plan.lightSeconds, plan.lightTemperature);
         header.set("SHIFTX", dx);
         header.set("SHIFTY", dy);
+        header.set("ROTANGLE", degrees);
         engine::writeFits16(path, makeFrame(model, 4000 + i, rays, signal), header, 0.0, 65535.0);
     });
     return night;
+}
+
+engine::AffineTransform lightPlacement(int width, int height, double dx, double dy, double degrees) {
+    const double a = degrees * pi / 180.0;
+    const double cx = (width - 1) / 2.0, cy = (height - 1) / 2.0;
+    engine::AffineTransform t{std::cos(a), -std::sin(a), 0.0, std::sin(a), std::cos(a), 0.0};
+    const engine::Point2 centre = t.apply({cx, cy});
+    t.tx = cx - centre.x + dx;
+    t.ty = cy - centre.y + dy;
+    return t;
 }
 
 NightFiles listNight(const std::string &folder) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SimilarityTransform.h"
+
 #include <string>
 #include <vector>
 
@@ -24,9 +26,14 @@ struct NightPlan {
 /// Writes a synthetic night into folder/bias, dark, flat and light as 16-bit FITS: a bias
 /// with a fixed column and row pattern and read noise; darks with dark current, amplifier
 /// glow, hot pixels and cosmic-ray hits; vignetted flats at different levels with dust
-/// shadows; lights of a star field moved by a known offset per frame (SHIFTX, SHIFTY in
-/// the header), with sky, dark current and shot noise.
+/// shadows; lights of a star field moved by a known offset and turned by a known small angle
+/// per frame (SHIFTX, SHIFTY and ROTANGLE in the header; see lightPlacement), with sky, dark
+/// current and shot noise.
 NightFiles writeSyntheticNight(const std::string &folder, const NightPlan &plan);
+
+/// Where a light sees the sky: sky (first light's) pixel coordinates -> this light's, turned
+/// by `degrees` about the frame's centre, then shifted by (dx, dy).
+engine::AffineTransform lightPlacement(int width, int height, double dx, double dy, double degrees);
 
 /// The FITS files (*.fit, *.fits, *.fts) of folder/bias, dark, flat and light, by name.
 NightFiles listNight(const std::string &folder);

@@ -1,10 +1,70 @@
+#include "Application.h"
 #include "Document.h"
 #include "ErrorNumbers.h"
+#include "FilePattern.h"
+#include "FitsFile.h"
+#include "ImageStack.h"
 
-// Placeholder until alignment and combining land.
 namespace engine {
-void Document::CombineImages(int, bool, int, bool) { throw standardError(err::InvalidCall, "CombineImages"); }
-void Document::CombineFiles(const std::string &, int, bool, int, bool) {
-    throw standardError(err::InvalidCall, "CombineFiles");
+namespace {
+
+AlignMethod alignMethodOf(int alignType) {
+    if (alignType < 0 || alignType > 2)
+        throw standardError(err::InvalidCall, "alignType " + std::to_string(alignType) +
+                                                  " (0 auto correlation, 1 star matching, 2 none)");
+    return static_cast<AlignMethod>(alignType);
 }
+
+StackMethod stackMethodOf(int combineType) {
+    if (combineType < 0 || combineType > 2)
+        throw standardError(err::InvalidCall,
+                            "combineType " + std::to_string(combineType) + " (0 sum, 1 average, 2 median)");
+    return static_cast<StackMethod>(combineType);
+}
+
+} // namespace
+
+void Document::CombineImages(int alignType, bool normalize, int combineType, bool) {
+    const AlignMethod align = alignMethodOf(alignType);
+    const StackMethod method = stackMethodOf(combineType);
+    const auto application = application_.lock();
+    if (!application)
+        throw standardError(err::ObjectNotSet, "CombineImages needs the application's open documents");
+    // The documents stay referenced for the whole combine, so their pixels can be read in place.
+    std::vector<std::shared_ptr<Document>> documents;
+    std::vector<StackFrame> frames;
+    DocumentCollection &open = application->Documents();
+    for (int i = 0; i < open.Count(); ++i) {
+        const std::shared_ptr<Document> document = open.Item(i);
+        if (document.get() == this || document->image_.empty())
+            continue;
+        documents.push_back(document);
+        const Document *source = document.get();
+        const std::string name = source->displayName_.empty() ? "document " + std::to_string(i + 1) : source->displayName_;
+        frames.push_back({name, source->image_.width, source->image_.height, source->header_,
+                          [source] { return source->image_; }});
+    }
+    if (frames.empty())
+        throw standardError(err::InvalidCall, "CombineImages: no other open document holds an image to combine");
+    StackResult result = stackFrames(frames, align, method, normalize);
+    assign(std::move(result.image), std::move(result.header));
+}
+
+StackResult stackFiles(const std::string &pattern, int alignType, bool normalize, int combineType) {
+    const AlignMethod align = alignMethodOf(alignType);
+    const StackMethod method = stackMethodOf(combineType);
+    std::vector<StackFrame> frames;
+    for (const std::string &path : filesMatching(pattern)) {
+        const FitsImageReader reader(path);
+        frames.push_back({path, reader.width(), reader.height(), reader.header(),
+                          [path] { return FitsImageReader(path).readImage(); }});
+    }
+    return stackFrames(frames, align, method, normalize);
+}
+
+void Document::CombineFiles(const std::string &pattern, int alignType, bool normalize, int combineType, bool) {
+    StackResult result = stackFiles(pattern, alignType, normalize, combineType);
+    assign(std::move(result.image), std::move(result.header));
+}
+
 } // namespace engine

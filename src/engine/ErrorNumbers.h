@@ -26,6 +26,7 @@ constexpr int NoImage = 1002;           // FITS file holds no image
 constexpr int NoMatchingFiles = 1003;   // a combine pattern matched no file
 constexpr int NoAlignment = 1004;       // alignment found no solution
 constexpr int BadPixelMap = 1005;       // a bad-pixel map cannot be read
+constexpr int FrameSizeMismatch = 1006; // frames to combine differ in size
 } // namespace err
 
 /// The standard description of a fixed error number ("File not found" for 53).

@@ -1,0 +1,112 @@
+#include "StackBench.h"
+
+#include "SyntheticNight.h"
+
+#include "engine/DisplayLimits.h"
+#include "engine/FitsFile.h"
+#include "engine/ImageStack.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace bench {
+namespace fs = std::filesystem;
+namespace {
+
+const char *const alignNames[] = {"auto", "stars", "none"};
+const char *const combineNames[] = {"sum", "average", "median"};
+
+std::optional<double> number(const engine::FitsHeader &header, const char *keyword) {
+    const engine::FitsValue value = header.get(keyword);
+    if (const auto *n = std::get_if<double>(&value))
+        return *n;
+    return std::nullopt;
+}
+
+/// Where a synthetic light sees the sky, from its header; nullopt for other frames.
+std::optional<engine::AffineTransform> placementOf(const std::string &path) {
+    const engine::FitsImageReader reader(path);
+    const auto dx = number(reader.header(), "SHIFTX"), dy = number(reader.header(), "SHIFTY");
+    if (!dx || !dy)
+        return std::nullopt;
+    return lightPlacement(reader.width(), reader.height(), *dx, *dy, number(reader.header(), "ROTANGLE").value_or(0.0));
+}
+
+/// RMS of |found(p) - truth(p)| over a 16 x 16 grid spanning the frame.
+double gridError(const engine::AffineTransform &found, const engine::AffineTransform &truth, int width, int height) {
+    double sum = 0;
+    for (int j = 0; j < 16; ++j)
+        for (int i = 0; i < 16; ++i) {
+            const engine::Point2 p{(width - 1) * i / 15.0, (height - 1) * j / 15.0};
+            const engine::Point2 a = found.apply(p), b = truth.apply(p);
+            sum += (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+        }
+    return std::sqrt(sum / 256.0);
+}
+
+std::string csvText(const std::string &text) {
+    std::string quoted = "\"";
+    for (char c : text)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+void writeTransforms(const engine::StackReport &report, const fs::path &path) {
+    std::ofstream csv(path);
+    csv << "file,a11,a12,tx,a21,a22,ty,stars,rms_px\n";
+    char line[512];
+    for (const engine::FrameOutcome &frame : report.frames) {
+        const std::string file = csvText(fs::path(frame.name).filename().string());
+        if (!frame.included) {
+            csv << file << "," << csvText("left out: " + frame.reason) << "\n";
+            continue;
+        }
+        const engine::AffineTransform &t = frame.alignment.transform;
+        std::snprintf(line, sizeof line, ",%.9f,%.9f,%.5f,%.9f,%.9f,%.5f,%d,%.4f\n", t.a11, t.a12, t.tx, t.a21, t.a22,
+                      t.ty, frame.alignment.stars, frame.alignment.rmsPixels);
+        csv << file << line;
+    }
+}
+
+} // namespace
+
+void stackLights(StageMeter &meter, const std::string &pattern, int align, int combine, const std::string &folder) {
+    meter.start(std::string("align (") + alignNames[align] + ") + " + combineNames[combine] + " stack");
+    const engine::StackResult result = engine::stackFiles(pattern, align, true, combine);
+    const fs::path stackPath = fs::path(folder) / (std::string("stack_") + alignNames[align] + "_" + combineNames[combine] + ".fit");
+    const auto [black, white] = engine::automaticDisplayLimits(result.image);
+    engine::writeFits16(stackPath.string(), result.image, result.header, black, white);
+    meter.stop();
+    const engine::StackReport &report = result.report;
+    std::printf("  of which (wall): read + align + resample %.2f s, combine %.2f s; %d of %zu frames combined\n",
+                report.prepareSeconds, report.combineSeconds, report.combined, report.frames.size());
+    writeTransforms(report, fs::path(folder) / "transforms.csv");
+
+    // Registration error against the synthetic night's known placements.
+    const auto referencePlacement = placementOf(report.frames.front().name);
+    double sum = 0, worst = 0;
+    int measured = 0;
+    for (std::size_t i = 1; i < report.frames.size() && referencePlacement; ++i) {
+        const engine::FrameOutcome &frame = report.frames[i];
+        const auto placement = placementOf(frame.name);
+        if (!frame.included || !placement)
+            continue;
+        const engine::AffineTransform truth = referencePlacement->after(placement->inverse());
+        const double error = gridError(frame.alignment.transform, truth, result.image.width, result.image.height);
+        sum += error * error;
+        worst = std::max(worst, error);
+        ++measured;
+    }
+    if (measured > 0)
+        std::printf("  registration error against the known placements: RMS %.4f px, worst frame %.4f px (%d frames)\n",
+                    std::sqrt(sum / measured), worst, measured);
+    for (const engine::FrameOutcome &frame : report.frames)
+        if (!frame.included)
+            std::printf("  left out %s: %s\n", frame.name.c_str(), frame.reason.c_str());
+    std::printf("  stacked image %s, transforms in %s\n", stackPath.c_str(), (fs::path(folder) / "transforms.csv").c_str());
+}
+
+} // namespace bench

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "Image.h"
+#include "SimilarityTransform.h"
+
+namespace engine {
+
+/// Resamples a frame onto the reference's pixel grid (same size as the frame):
+/// output(p) = frame(frameToReference^-1(p)), by bicubic interpolation (OpenCV's, a quarter
+/// of the cost of its 8 x 8 Lanczos for the same star centres and fluxes) clamped to the
+/// smallest and largest of the four source pixels around the sample,
+/// so that a hot pixel or a star's sharp core does not ring into dark halos and overshoot.
+/// Output pixels whose source lies outside the frame are NaN (no data). Source NaN pixels
+/// make the outputs they reach NaN.
+Image warpFrame(const Image &frame, const AffineTransform &frameToReference);
+
+} // namespace engine

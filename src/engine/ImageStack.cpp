@@ -1,0 +1,189 @@
+#include "ImageStack.h"
+
+#include "ErrorNumbers.h"
+#include "FrameCombiner.h"
+#include "FrameKeywords.h"
+#include "FrameStore.h"
+#include "FrameWarp.h"
+#include "ParallelFor.h"
+#include "SkyLevel.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace engine {
+namespace {
+
+/// Rows of every frame held at once while combining: about this many bytes in all.
+constexpr std::size_t blockBytes = std::size_t{32} << 20;
+constexpr std::size_t historyText = 72; // characters after "HISTORY "
+
+const char *alignName(AlignMethod align) {
+    switch (align) {
+    case AlignMethod::PhaseCorrelation: return "auto correlation (translation)";
+    case AlignMethod::StarMatching: return "star matching (similarity transform)";
+    case AlignMethod::None: return "none";
+    }
+    return "";
+}
+
+const char *methodName(StackMethod method) {
+    switch (method) {
+    case StackMethod::Sum: return "sum";
+    case StackMethod::Average: return "average";
+    case StackMethod::Median: return "median";
+    }
+    return "";
+}
+
+void addHistory(FitsHeader &header, const std::string &text) {
+    for (std::size_t first = 0; first < text.size(); first += historyText)
+        header.appendCard("HISTORY " + text.substr(first, historyText));
+}
+
+bool isIdentity(const AffineTransform &t) {
+    return t.a11 == 1.0 && t.a12 == 0.0 && t.tx == 0.0 && t.a21 == 0.0 && t.a22 == 1.0 && t.ty == 0.0;
+}
+
+void checkSizes(const std::vector<StackFrame> &frames) {
+    const StackFrame &reference = frames.front();
+    for (const StackFrame &frame : frames)
+        if (frame.width != reference.width || frame.height != reference.height)
+            throw AutomationError(err::FrameSizeMismatch,
+                                  "Frames to combine differ in size: " + frame.name + " is " + std::to_string(frame.width) +
+                                      " x " + std::to_string(frame.height) + ", the reference " + reference.name +
+                                      " is " + std::to_string(reference.width) + " x " +
+                                      std::to_string(reference.height));
+}
+
+/// Aligns, resamples and levels one frame, then parks it in its slot.
+void prepareFrame(const StackFrame &frame, std::size_t slot, const FrameAligner &aligner, bool isReference,
+                  double referenceSky, bool normalize, FrameStore &store, FrameOutcome &outcome) {
+    outcome.name = frame.name;
+    Image image = frame.load();
+    if (image.width != frame.width || image.height != frame.height)
+        throw AutomationError(err::FrameSizeMismatch, "Frame " + frame.name + " changed size while being combined");
+    outcome.alignment = isReference ? aligner.reference() : aligner.align(image);
+    if (!outcome.alignment.aligned) {
+        outcome.reason = outcome.alignment.failure;
+        return;
+    }
+    if (!isIdentity(outcome.alignment.transform))
+        image = warpFrame(image, outcome.alignment.transform);
+    if (normalize && !isReference) {
+        outcome.skyOffset = referenceSky - measureSky(image).level;
+        const float offset = static_cast<float>(outcome.skyOffset);
+        for (float &v : image.pixels)
+            v += offset; // NaN stays NaN
+    }
+    store.put(slot, image);
+    outcome.included = true;
+}
+
+/// Combines the parked frames of the given slots, row block by row block.
+Image combineStored(const FrameStore &store, const std::vector<std::size_t> &slots, int width, int height,
+                    StackMethod method) {
+    Image result(width, height);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(float) * slots.size();
+    const int blockRows = static_cast<int>(std::clamp<std::size_t>(blockBytes / rowBytes, 1, height));
+    std::vector<std::vector<float>> blocks(slots.size(), std::vector<float>(static_cast<std::size_t>(blockRows) * width));
+    std::vector<const float *> starts;
+    for (const auto &block : blocks)
+        starts.push_back(block.data());
+    const CombineMethod combine = method == StackMethod::Median ? CombineMethod::Median : CombineMethod::Average;
+    const float count = static_cast<float>(slots.size());
+    for (int firstRow = 0; firstRow < height; firstRow += blockRows) {
+        const int rows = std::min(blockRows, height - firstRow);
+        parallelFor(static_cast<std::ptrdiff_t>(slots.size()), [&](std::ptrdiff_t i) {
+            store.readRows(slots[static_cast<std::size_t>(i)], firstRow, rows, blocks[static_cast<std::size_t>(i)].data());
+        });
+        const std::size_t pixels = static_cast<std::size_t>(rows) * width;
+        float *out = result.row(firstRow);
+        combineBlock(starts, pixels, combine, {}, nullptr, out);
+        if (method == StackMethod::Sum)
+            for (std::size_t p = 0; p < pixels; ++p)
+                out[p] *= count; // the covering frames' mean, as if every frame covered the pixel
+    }
+    return result;
+}
+
+FitsHeader describeStack(const std::vector<StackFrame> &frames, const StackReport &report, AlignMethod align,
+                         StackMethod method, bool normalize) {
+    FitsHeader header = frames.front().header;
+    header.set("NCOMBINE", static_cast<double>(report.combined));
+    if (method == StackMethod::Sum) {
+        double exposure = 0.0;
+        bool stated = false;
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            if (report.frames[i].included)
+                if (const auto t = exposureOf(frames[i].header)) {
+                    exposure += *t;
+                    stated = true;
+                }
+        if (stated) {
+            header.set("EXPTIME", exposure);
+            if (!isEmpty(header.get("EXPOSURE")))
+                header.set("EXPOSURE", exposure);
+        }
+    }
+    addHistory(header, std::string("Combined ") + std::to_string(report.combined) + " of " +
+                           std::to_string(frames.size()) + " frames: " + methodName(method) + ", aligned by " +
+                           alignName(align) + (normalize ? ", sky levels matched by offset" : "") + ", reference " +
+                           frames.front().name);
+    for (const FrameOutcome &outcome : report.frames)
+        if (!outcome.included)
+            addHistory(header, "Left out " + outcome.name + ": " + outcome.reason);
+    return header;
+}
+
+} // namespace
+
+StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align, StackMethod method, bool normalize) {
+    if (frames.empty())
+        throw standardError(err::InvalidCall, "no frames to combine");
+    checkSizes(frames);
+    const int width = frames.front().width, height = frames.front().height;
+    FrameStore store(frames.size(), width, height);
+    StackResult result;
+    result.report.frames.resize(frames.size());
+
+    const auto since = [](std::chrono::steady_clock::time_point start) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const auto prepareStart = std::chrono::steady_clock::now();
+    std::unique_ptr<FrameAligner> aligner;
+    double referenceSky = 0.0;
+    {
+        // The reference is measured alone first: every other frame is aligned against it.
+        const Image reference = frames.front().load();
+        aligner = std::make_unique<FrameAligner>(align, reference);
+        referenceSky = measureSky(reference).level;
+    }
+    parallelFor(static_cast<std::ptrdiff_t>(frames.size()), [&](std::ptrdiff_t i) {
+        const std::size_t slot = static_cast<std::size_t>(i);
+        prepareFrame(frames[slot], slot, *aligner, slot == 0, referenceSky, normalize, store, result.report.frames[slot]);
+    });
+
+    std::vector<std::size_t> slots;
+    std::string leftOut;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const FrameOutcome &outcome = result.report.frames[i];
+        if (outcome.included)
+            slots.push_back(i);
+        else
+            leftOut += (leftOut.empty() ? "" : "; ") + outcome.name + " (" + outcome.reason + ")";
+    }
+    if (slots.size() < std::min<std::size_t>(2, frames.size()) || !result.report.frames.front().included)
+        throw AutomationError(err::NoAlignment, "Alignment failed: fewer than two frames can be combined; left out: " +
+                                                    leftOut);
+    result.report.combined = static_cast<int>(slots.size());
+    result.report.prepareSeconds = since(prepareStart);
+    const auto combineStart = std::chrono::steady_clock::now();
+    result.image = combineStored(store, slots, width, height, method);
+    result.report.combineSeconds = since(combineStart);
+    result.header = describeStack(frames, result.report, align, method, normalize);
+    return result;
+}
+
+} // namespace engine

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+
+namespace engine {
+
+struct Image;
+
+/// The sky of an image: its robust background level and the noise about it.
+struct SkyLevel {
+    double level = 0.0; // median of the pixels
+    double noise = 0.0; // standard deviation, from the median absolute deviation
+};
+
+/// Measured on an even sample of at most about a million finite pixels (NaN left out), so
+/// that stars, hot pixels and cosmic-ray hits do not move it. An image without finite
+/// pixels gives zeros.
+SkyLevel measureSky(const Image &image);
+SkyLevel measureSky(const float *pixels, std::size_t count);
+
+} // namespace engine
