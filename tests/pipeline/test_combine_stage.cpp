@@ -66,9 +66,9 @@ TEST(CombineStage, BothCombinesSaveTheirFilesInOrderUnderTheirNames) {
             "input_combineAVG.fts\r\nAligning and combining output folder...(may take a long time)... combining... "
             "complete.\r\nSaved as: " + prefix + "AVG.fts\r\nProcessing completed."))
             << night.log_text().toStdString();
-        // The output combine averages the calibrated lights; the input combine the raw ones.
-        const double mean = (Night::signal(0, 3, 2) + Night::signal(3, 3, 2)) / 2.0;
-        EXPECT_NEAR(pixelOf(night.combineFolder + prefix + "AVG.fts", 3, 2), mean, 1.0);
+        // The calibrated lights differ by a sky offset only, which the combine brings to the
+        // first light's level: their average is the first light.
+        EXPECT_NEAR(pixelOf(night.combineFolder + prefix + "AVG.fts", 3, 2), Night::signal(0, 3, 2), 1.0);
         EXPECT_EQ(night.program().state.maximApp->Documents().Count(), 0) << "nothing stays open";
     }
 }
