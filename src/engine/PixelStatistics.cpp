@@ -7,14 +7,14 @@
 
 namespace engine {
 
-std::vector<float> finitePixelSample(const Image &image, std::size_t maxCount) {
-    const std::size_t count = image.pixels.size();
-    const std::size_t step = std::max<std::size_t>(1, count / std::max<std::size_t>(1, maxCount));
+std::vector<float> finitePixelSample(const float *pixels, std::size_t count, std::size_t maxCount) {
+    // An odd step does not fall into step with the rows of an even width.
+    const std::size_t step = (count / std::max<std::size_t>(1, maxCount)) | 1;
     std::vector<float> values;
     values.reserve(count / step + 1);
     for (std::size_t i = 0; i < count; i += step)
-        if (std::isfinite(image.pixels[i]))
-            values.push_back(image.pixels[i]);
+        if (std::isfinite(pixels[i]))
+            values.push_back(pixels[i]);
     return values;
 }
 

@@ -7,8 +7,12 @@
 
 namespace engine {
 
-/// An evenly spaced sample of the finite pixels of an image, at most about maxCount of them.
-std::vector<float> finitePixelSample(const Image &image, std::size_t maxCount = std::size_t{1} << 20);
+/// An evenly spaced sample of the finite pixels, at most about maxCount of them.
+std::vector<float> finitePixelSample(const float *pixels, std::size_t count,
+                                     std::size_t maxCount = std::size_t{1} << 20);
+inline std::vector<float> finitePixelSample(const Image &image, std::size_t maxCount = std::size_t{1} << 20) {
+    return finitePixelSample(image.pixels.data(), image.pixels.size(), maxCount);
+}
 
 /// Median and robust sigma (1.4826 x the median absolute deviation) of some values.
 struct RobustLevel {

@@ -1,6 +1,6 @@
 #include "QuillonPlugin.h"
 
-#include "BackgroundNoise.h"
+#include "SkyLevel.h"
 #include "Document.h"
 #include "ErrorNumbers.h"
 #include "FitsValue.h"
@@ -122,7 +122,7 @@ void QuillonPlugin::quillonize(Document &document) {
     if (image.empty())
         throw standardError(err::ObjectNotSet, "the document holds no image to quillonize");
 
-    const BackgroundNoise background = estimateBackground(image);
+    const SkyLevel background = measureSky(image);
     QuillonRepair repair;
     if (autoLimits) {
         const double top = saturationLevel(image);
@@ -153,8 +153,8 @@ void QuillonPlugin::quillonize(Document &document) {
     repair.rightAdjustment = static_cast<int>(std::lround(rightAdjustment));
     repair.fuzzy = fuzzyActive != 0;
     repair.fuzzyDistance = static_cast<int>(std::lround(fuzzyDistance));
-    repair.skySigma = background.sigma;
-    repair.noiseSigma = background.sigma * noiseFactor / 20.0;
+    repair.skySigma = background.noise;
+    repair.noiseSigma = background.noise * noiseFactor / 20.0;
     repair.rounding = starRounding != 0;
     repair.byRotation = fixByRotation != 0;
     repair.roundEveryCore = displayRotatedStars != 0;

@@ -1,6 +1,6 @@
 #include "RemoveBloomingPlugin.h"
 
-#include "BackgroundNoise.h"
+#include "SkyLevel.h"
 #include "BloomDetection.h"
 #include "ColumnInterpolation.h"
 #include "Document.h"
@@ -58,7 +58,7 @@ bool RemoveBloomingPlugin::RemoveBlooms(double saturation, int length, int width
     Image &image = document.image();
     if (image.empty())
         throw standardError(err::ObjectNotSet, "the document holds no image for RemoveBlooms");
-    const BackgroundNoise sky = estimateBackground(image);
+    const SkyLevel sky = measureSky(image);
     if (!(saturation > sky.level))
         throw standardError(err::InvalidCall, "RemoveBlooms saturation " + toText(saturation) +
                                                   " is not above the image's background " + toText(sky.level));
@@ -70,7 +70,7 @@ bool RemoveBloomingPlugin::RemoveBlooms(double saturation, int length, int width
         for (const auto &[y, ranges] : trailRanges(bloom, width, image)) {
             float *row = image.row(y);
             for (const auto &[first, last] : ranges) {
-                const SkyLine line = skyLineAcross(image, y, first, last, level, sky.sigma);
+                const SkyLine line = skyLineAcross(image, y, first, last, level, sky.noise);
                 if (!line.found)
                     continue;
                 for (int x = first; x <= last; ++x)
