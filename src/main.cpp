@@ -25,16 +25,15 @@ int main(int argc, char *argv[]) {
 
     const CommandLine options = parseCommandLine(QApplication::arguments().mid(1));
     if (!options.error.isEmpty()) {
-        printLine(stderr, QStringLiteral("morvane: ") + options.error);
-        printLine(stderr, QStringLiteral("Try 'morvane --help'."));
+        printText(stderr, QStringLiteral("morvane: ") + options.error + QStringLiteral("\nTry 'morvane --help'.\n"));
         return exitcode::kRefused;
     }
     if (options.mode == CommandLine::Mode::Help) {
-        printLine(stdout, usageText());
+        printText(stdout, usageText());
         return exitcode::kCompleted;
     }
     if (options.mode == CommandLine::Mode::Version) {
-        printLine(stdout, QStringLiteral("morvane ") + programVersion());
+        printText(stdout, QStringLiteral("morvane ") + programVersion() + QLatin1Char('\n'));
         return exitcode::kCompleted;
     }
 

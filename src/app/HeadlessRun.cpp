@@ -18,14 +18,8 @@
 
 namespace {
 
-void write(std::FILE *out, const QString &text) {
-    const QByteArray bytes = QString(text).replace(kCrLf, QStringLiteral("\n")).toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), out);
-    std::fflush(out);
-}
-
 void printProblem(const QString &text) {
-    printLine(stderr, QStringLiteral("morvane: ") + text);
+    printText(stderr, QStringLiteral("morvane: ") + text + QLatin1Char('\n'));
 }
 
 /// Prints the status log as it grows: what was appended, or the whole new text on a line of
@@ -39,7 +33,7 @@ public:
     ~LogEcho() {
         QObject::disconnect(connection_);
         if (lineOpen_)
-            write(out_, QStringLiteral("\n"));
+            printText(out_, QStringLiteral("\n"));
     }
     LogEcho(const LogEcho &) = delete;
     LogEcho &operator=(const LogEcho &) = delete;
@@ -60,7 +54,7 @@ private:
     void print(const QString &piece) {
         if (piece.isEmpty())
             return;
-        write(out_, piece);
+        printText(out_, piece);
         lineOpen_ = !piece.endsWith(QLatin1Char('\n'));
     }
 
@@ -129,10 +123,6 @@ QString applyOverrides(Program &program, const CommandLine &options) {
 
 } // namespace
 
-void printLine(std::FILE *out, const QString &text) {
-    write(out, text + QLatin1Char('\n'));
-}
-
 int runWithoutWindow(Program &program, ConsoleDialogs &dialogs, const CommandLine &options, std::FILE *out) {
     if (!startProgram(program))
         return exitcode::kAborted;
@@ -166,7 +156,7 @@ int listGroups(Program &program, std::FILE *out) {
     groups.setPath(program.state.homeFolder);
     for (int row = 0; row < groups.count(); ++row) {
         const QString name = QFileInfo(groups.fileName(row)).completeBaseName();
-        printLine(out, name + QLatin1Char('\t') + mastersStatusText(program, name));
+        printText(out, name + QLatin1Char('\t') + mastersStatusText(program, name) + QLatin1Char('\n'));
     }
     return exitcode::kCompleted;
 }

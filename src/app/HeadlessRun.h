@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include <cstdio>
 
 class ConsoleDialogs;
@@ -27,6 +25,3 @@ int runWithoutWindow(Program &program, ConsoleDialogs &dialogs, const CommandLin
 /// --list-groups: one line per group file of the home folder, in the group list's order:
 /// the group's name, a tab, and which masters exist, as the Properties label says it.
 int listGroups(Program &program, std::FILE *out = stdout);
-
-/// Prints `text` and a line break to `out` at once (CR LF becomes LF).
-void printLine(std::FILE *out, const QString &text);

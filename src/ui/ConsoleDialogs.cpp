@@ -2,12 +2,10 @@
 
 #include <QDialog>
 
-void ConsoleDialogs::print(const QString &text) {
-    // Messages break lines with CR LF; a terminal or a cron mail wants plain line feeds.
-    const QByteArray bytes = (QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + QLatin1Char('\n'))
-                                 .toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), out_);
-    std::fflush(out_);
+void printText(std::FILE *out, const QString &text) {
+    const QByteArray bytes = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), out);
+    std::fflush(out);
 }
 
 MessageAnswer ConsoleDialogs::message(const MessageRequest &request) {

@@ -2,7 +2,12 @@
 
 #include "ui/Dialogs.h"
 
+#include <QString>
+
 #include <cstdio>
+
+/// Writes `text` to `out` at once, CR LF as LF: a terminal or a cron mail wants plain line feeds.
+void printText(std::FILE *out, const QString &text);
 
 /// The program's dialogs when it runs without a window: every message box is printed to
 /// standard error and answered by its default button; file and folder dialogs are cancelled
@@ -22,7 +27,7 @@ public:
     void showModal(QDialog &window) override;
 
 private:
-    void print(const QString &text);
+    void print(const QString &text) { printText(out_, text + QLatin1Char('\n')); }
 
     std::FILE *out_;
     bool questionsConfirmed_ = false;
