@@ -1,8 +1,12 @@
+#include "app/CommandLine.h"
+#include "app/HeadlessRun.h"
 #include "app/Program.h"
 #include "app/SettingsStore.h"
 #include "app/Startup.h"
+#include "app/Version.h"
 #include "engine/ObjectRegistry.h"
 #include "processing/QuillonParameterStore.h"
+#include "ui/ConsoleDialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/QtDialogs.h"
 
@@ -10,13 +14,38 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <cstdlib>
+
 int main(int argc, char *argv[]) {
+    // A run from cron or a script has no display: the windows exist but are never shown.
+    if (runsWithoutWindow(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("morvane"));
 
+    const CommandLine options = parseCommandLine(QApplication::arguments().mid(1));
+    if (!options.error.isEmpty()) {
+        printText(stderr, QStringLiteral("morvane: ") + options.error + QStringLiteral("\nTry 'morvane --help'.\n"));
+        return exitcode::kRefused;
+    }
+    if (options.mode == CommandLine::Mode::Help) {
+        printText(stdout, usageText());
+        return exitcode::kCompleted;
+    }
+    if (options.mode == CommandLine::Mode::Version) {
+        printText(stdout, QStringLiteral("morvane ") + programVersion() + QLatin1Char('\n'));
+        return exitcode::kCompleted;
+    }
+
     SettingsStore settings(SettingsStore::userFolder());
+    const bool windowed = options.mode == CommandLine::Mode::Window;
+    // Only the window saves options; a run from the command line leaves the store as it found it.
+    if (!windowed)
+        settings.keepChangesInMemory();
     engine::ObjectRegistry engine = engine::standardRegistry(std::make_shared<QuillonParameterStore>(settings));
-    QtDialogs dialogs;
+    QtDialogs windowDialogs;
+    ConsoleDialogs consoleDialogs;
+    Dialogs &dialogs = windowed ? static_cast<Dialogs &>(windowDialogs) : consoleDialogs;
 
     // Group files and masters live in the per-user data folder: the executable's folder is
     // not writable on a system install.
@@ -26,7 +55,15 @@ int main(int argc, char *argv[]) {
                                  QDir::toNativeSeparators(QDir::homePath()) + QDir::separator()};
 
     Program program(dialogs, engine, settings, folders);
-    dialogs.setParentWindow(program.frmControl.get());
+    switch (options.mode) {
+    case CommandLine::Mode::Run:
+        return runWithoutWindow(program, consoleDialogs, options);
+    case CommandLine::Mode::ListGroups:
+        return listGroups(program);
+    default:
+        break;
+    }
+    windowDialogs.setParentWindow(program.frmControl.get());
     if (!startProgram(program))
         return 1;
     return QApplication::exec();

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 class QSettings;
 
@@ -35,9 +36,16 @@ public:
     /// Writes every pending change to the files now.
     void flush();
 
+    /// From here on, writes and deletions are kept in memory for the store's life (reads see
+    /// them) and never reach the files: a run from the command line changes no option.
+    void keepChangesInMemory();
+
 private:
     QSettings &file(const QString &application) const;
 
     QString folder_;
     mutable std::map<QString, std::unique_ptr<QSettings>> files_;
+    bool inMemory_ = false;
+    std::map<QString, QString> changedValues_;  // "application/section/key" -> value, in memory only
+    std::set<QString> deletedSections_;         // "application/section", in memory only
 };

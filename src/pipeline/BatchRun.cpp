@@ -4,6 +4,7 @@
 #include "app/StatusLog.h"
 #include "pipeline/CcdSoftKeys.h"
 #include "pipeline/OutputNames.h"
+#include "pipeline/RunLock.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/RunInputsLock.h"
@@ -58,10 +59,15 @@ void processClicked(Program &program) {
     window.Timer1->start();
 }
 
-void startRun(Program &program) {
+bool startRun(Program &program) {
     MainWindow &window = *program.frmControl;
-    program.state.runInProgress = true;
     window.Timer1->stop();
+    RunLock runLock(program.state.homeFolder);
+    if (!runLock.tryLock()) {
+        program.dialogs.inform(runLock.busyMessage());
+        return false;
+    }
+    program.state.runInProgress = true;
     {
         const RunInputsLock lock(window);
         yieldToEvents();
@@ -78,6 +84,7 @@ void startRun(Program &program) {
         program.state.closeAfterRun = false;
         window.close();
     }
+    return true;
 }
 
 void cancelClicked(Program &program) {

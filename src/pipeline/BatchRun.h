@@ -20,9 +20,11 @@ void connectBatchRun(Program &program);
 /// that would leave the output folder, then starts the one-shot timer.
 void processClicked(Program &program);
 
-/// The start timer fired: switches the buttons, runs reduceFile, restores them, and closes
-/// the main window when it was closed during the run.
-void startRun(Program &program);
+/// The start timer fired: takes the run lock of the home folder (RunLock), switches the
+/// buttons, runs reduceFile, restores them, and closes the main window when it was closed
+/// during the run. False, after a message naming the lock, when another run holds the lock:
+/// nothing ran.
+bool startRun(Program &program);
 
 /// Cancel: stops a pending start and asks the run to stop at its next check.
 void cancelClicked(Program &program);

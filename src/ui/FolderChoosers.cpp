@@ -36,18 +36,8 @@ void chooseInputFolder(Program &program) {
     MainWindow &window = *program.frmControl;
     const auto folder = askForFolder(program, QStringLiteral("Select input folder"),
                                      endingWithSeparator(window.File2->path()), program.folders.driveRoot);
-    if (!folder)
-        return;
-    window.File2->setPath(*folder);
-    window.Text2->setText(*folder);
-    if (window.Text1->text().isEmpty())
-        window.Text1->setText(*folder);
-    if (program.state.combineOutputFolder.isEmpty()) {
-        program.state.combineOutputFolder = *folder;
-        window.txtCombineFolder->setText(*folder);
-    }
-    window.Command5->setEnabled(window.File2->count() > 0);
-    window.File2->selectAll();
+    if (folder)
+        useInputFolder(program, *folder);
 }
 
 void chooseOutputFolder(Program &program) {
@@ -55,15 +45,37 @@ void chooseOutputFolder(Program &program) {
     const auto folder =
         askForFolder(program, QStringLiteral("Select output folder"), window.Text1->text(), window.Text2->text());
     if (folder)
-        window.Text1->setText(*folder);
+        useOutputFolder(program, *folder);
 }
 
 void chooseCombineFolder(Program &program) {
     MainWindow &window = *program.frmControl;
     const auto folder = askForFolder(program, QStringLiteral("Select Combine Output Folder"),
                                      program.state.combineOutputFolder, window.Text2->text());
-    if (!folder)
-        return;
-    program.state.combineOutputFolder = *folder;
-    window.txtCombineFolder->setText(*folder);
+    if (folder)
+        useCombineFolder(program, *folder);
+}
+
+void useInputFolder(Program &program, const QString &folder) {
+    MainWindow &window = *program.frmControl;
+    const QString chosen = endingWithSeparator(folder);
+    window.File2->setPath(chosen);
+    window.Text2->setText(chosen);
+    if (window.Text1->text().isEmpty())
+        window.Text1->setText(chosen);
+    if (program.state.combineOutputFolder.isEmpty()) {
+        program.state.combineOutputFolder = chosen;
+        window.txtCombineFolder->setText(chosen);
+    }
+    window.Command5->setEnabled(window.File2->count() > 0);
+    window.File2->selectAll();
+}
+
+void useOutputFolder(Program &program, const QString &folder) {
+    program.frmControl->Text1->setText(endingWithSeparator(folder));
+}
+
+void useCombineFolder(Program &program, const QString &folder) {
+    program.state.combineOutputFolder = endingWithSeparator(folder);
+    program.frmControl->txtCombineFolder->setText(program.state.combineOutputFolder);
 }

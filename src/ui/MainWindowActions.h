@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class Program;
 
 /// Connects the main window's own actions: the folder choosers and their Shift rule, the
@@ -12,6 +14,12 @@ void connectMainWindow(Program &program);
 void chooseInputFolder(Program &program);
 void chooseOutputFolder(Program &program);
 void chooseCombineFolder(Program &program);
+/// What the choosers do with a chosen folder (the separator is added when missing). The
+/// input folder lists and selects its files, and also becomes the output and combine
+/// folders where those are empty.
+void useInputFolder(Program &program, const QString &folder);
+void useOutputFolder(Program &program, const QString &folder);
+void useCombineFolder(Program &program, const QString &folder);
 
 /// How the header display was asked for: its empty-list message differs.
 enum class HeaderRequest { InfoButton, DoubleClick };

@@ -78,4 +78,36 @@ TEST(SettingsStore, DeletingASectionKeepsTheOthersAndReportsAnAbsentOne) {
     EXPECT_FALSE(store.deleteSettingsSection(QStringLiteral("never written"), kSection));
 }
 
+TEST(SettingsStore, ChangesKeptInMemoryAreReadBackButNeverWritten) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("morvane.ini"));
+    {
+        SettingsStore store(dir.path());
+        store.saveSetting(kApp, kSection, QStringLiteral("Sum"), QStringLiteral("True"));
+        store.saveSetting(kApp, QStringLiteral("Init"), QStringLiteral("Version"), QStringLiteral("1.0.0"));
+    }
+    QFile stored(file);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QByteArray before = stored.readAll();
+    stored.close();
+
+    {
+        SettingsStore store(dir.path());
+        store.keepChangesInMemory();
+        store.saveSetting(kApp, kSection, QStringLiteral("Avg"), QStringLiteral("False"));
+        EXPECT_EQ(store.getSetting(kApp, kSection, QStringLiteral("Avg"), QString()), QStringLiteral("False"));
+        EXPECT_TRUE(store.deleteSettingsSection(kApp, kSection));
+        EXPECT_EQ(store.getSetting(kApp, kSection, QStringLiteral("Sum"), QStringLiteral("gone")), QStringLiteral("gone"));
+        EXPECT_EQ(store.getSetting(kApp, kSection, QStringLiteral("Avg"), QStringLiteral("gone")), QStringLiteral("gone"));
+        EXPECT_FALSE(store.deleteSettingsSection(kApp, kSection));
+        store.saveSetting(kApp, kSection, QStringLiteral("Median"), QStringLiteral("True"));
+        EXPECT_EQ(store.getSetting(kApp, kSection, QStringLiteral("Median"), QString()), QStringLiteral("True"));
+        EXPECT_EQ(store.getSetting(kApp, QStringLiteral("Init"), QStringLiteral("Version"), QString()),
+                  QStringLiteral("1.0.0"));
+        store.flush();
+    }
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), before);
+}
+
 } // namespace

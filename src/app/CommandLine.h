@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+/// What the program was asked to do on its command line.
+struct CommandLine {
+    enum class Mode { Window, Run, ListGroups, Help, Version };
+    Mode mode = Mode::Window;
+
+    // Overrides of a run (--run), for that run only; empty optionals keep the stored settings.
+    std::optional<QString> group;          // --group NAME: the group file NAME.dat
+    std::optional<QString> inputFolder;    // --input DIR
+    std::optional<QString> outputFolder;   // --output DIR
+    std::optional<QString> combineFolder;  // --combine-output DIR
+    std::optional<QString> prefix;         // --prefix TEXT
+    bool confirmQuestions = false;         // --yes: answer the same-folders questions Yes
+
+    /// Why the arguments were refused; empty when they were accepted.
+    QString error;
+};
+
+/// Parses the arguments after the program's name (Qt's own options already removed).
+/// Exactly one of --run, --list-groups, --help and --version may be given; the overrides
+/// and --yes need --run.
+CommandLine parseCommandLine(const QStringList &arguments);
+
+/// True when the arguments need no window on a display: one of --run, --list-groups, --help
+/// and --version (also with one dash), or any other argument with two dashes, which is ours
+/// and refused on the terminal if unknown. Qt's own options (-style, -platform) take one
+/// dash and leave the window as it is. Read before the application object exists.
+bool runsWithoutWindow(int argc, const char *const *argv);
+
+/// The --help text: usage, options and the exit codes of a run.
+QString usageText();
