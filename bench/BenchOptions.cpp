@@ -27,7 +27,8 @@ bool readSize(const std::string &text, int &width, int &height) {
 
 std::string usageText() {
     return "morvane_bench: times the engine's master building and calibration on a night of frames,\n"
-           "or its bloom removal on one frame, or (--processing) its processing members on one frame.\n"
+           "or its bloom removal on one frame, or (--processing) its processing members on one frame,\n"
+           "or (--display) the image viewer's work on one frame.\n"
            "\n"
            "Usage: morvane_bench [options]\n"
            "\n"
@@ -50,6 +51,8 @@ std::string usageText() {
            "                     DDP, FFT, unsharp mask) on one float star field of --size\n"
            "                     (default 4096) beside the OpenCV primitive it is built on,\n"
            "                     instead of a night; the bad-pixel map goes to --output\n"
+           "  --display          time the image viewer's restretch (per curve), statistics and\n"
+           "                     histogram on one float star field of --size (default 4096)\n"
            "  --help             this text\n"
            "\n"
            "Each stage prints its seconds and the process's peak memory during that stage.\n"
@@ -76,6 +79,8 @@ std::optional<BenchOptions> parseOptions(int argc, char **argv) {
             options.bloom = true;
         } else if (option == "--processing") {
             options.processing = true;
+        } else if (option == "--display") {
+            options.display = true;
         } else if (!hasValue) {
             std::cerr << "Unknown option or missing value: " << option << "\n";
             return std::nullopt;
