@@ -37,9 +37,12 @@ int indexOf(const std::string &text, const std::initializer_list<const char *> n
 } // namespace
 
 std::string usageText() {
-    return "morvane_bench: times the engine's master building, calibration, alignment and\n"
-           "stacking on a night of frames; or its bloom removal, or (--processing) its processing\n"
-           "members, on one frame.\n"
+    return "morvane_bench: times the engine's master building, calibration, alignment and
+"
+           "stacking on a night of frames; or its bloom removal, (--processing) its processing
+"
+           "members, or (--display) the image viewer's work, on one frame.
+"
            "\n"
            "Usage: morvane_bench [options]\n"
            "\n"
@@ -67,6 +70,8 @@ std::string usageText() {
            "                     DDP, FFT, unsharp mask) on one float star field of --size\n"
            "                     (default 4096) beside the OpenCV primitive it is built on,\n"
            "                     instead of a night; the bad-pixel map goes to --output\n"
+           "  --display          time the image viewer's restretch (per curve), statistics and\n"
+           "                     histogram on one float star field of --size (default 4096)\n"
            "  --help             this text\n"
            "\n"
            "Each stage prints its seconds and the process's peak memory during that stage.\n"
@@ -93,6 +98,8 @@ std::optional<BenchOptions> parseOptions(int argc, char **argv) {
             options.bloom = true;
         } else if (option == "--processing") {
             options.processing = true;
+        } else if (option == "--display") {
+            options.display = true;
         } else if (!hasValue) {
             std::cerr << "Unknown option or missing value: " << option << "\n";
             return std::nullopt;

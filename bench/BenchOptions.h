@@ -22,6 +22,7 @@ struct BenchOptions {
     bool bloom = false;         // run the bloom-removal stage instead of a night
     int bloomedStars = 50;      // saturated, bloomed stars in the bloom stage's frame
     bool processing = false;    // time the processing members instead of a night
+    bool display = false;       // time the viewer's restretch and statistics instead of a night
     bool help = false;
 };
 

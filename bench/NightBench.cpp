@@ -5,6 +5,7 @@
 
 #include "BenchOptions.h"
 #include "BloomBench.h"
+#include "DisplayBench.h"
 #include "ProcessingBench.h"
 #include "StackBench.h"
 #include "StageMeter.h"
@@ -192,6 +193,9 @@ int main(int argc, char **argv) {
         if (options->processing)
             return bench::runProcessingBench(options->sizeGiven ? options->width : 4096,
                                              options->sizeGiven ? options->height : 4096, options->output.c_str());
+        if (options->display)
+            return bench::runDisplayBench(options->sizeGiven ? options->width : 4096,
+                                          options->sizeGiven ? options->height : 4096);
         return run(*options);
     } catch (const engine::AutomationError &error) {
         std::cerr << "Error #" << error.number() << ": " << error.description() << "\n";

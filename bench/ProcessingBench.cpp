@@ -18,11 +18,9 @@
 #include <vector>
 
 namespace bench {
-namespace {
 
 using engine::Image;
 
-/// Sky with a gentle gradient, read and shot noise, and a few thousand stars.
 Image starField(int width, int height) {
     Image image(width, height);
     std::mt19937 random(5);
@@ -43,6 +41,8 @@ Image starField(int width, int height) {
     }
     return image;
 }
+
+namespace {
 
 /// The best of three timings of `run`, each after `prepare` (not timed).
 double bestSeconds(const std::function<void()> &prepare, const std::function<void()> &run) {

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "engine/Image.h"
+
 namespace bench {
+
+/// Sky with a gentle gradient, read and shot noise, and a few thousand stars.
+engine::Image starField(int width, int height);
 
 /// Times each processing member of a document on a width x height float image of sky, noise
 /// and stars, beside the OpenCV primitive it is built on, and prints the table. Best of three

@@ -50,6 +50,7 @@ void Document::OpenFile(const std::string &path) {
     header_ = std::move(header);
     resetDisplayLimits(numberIn(header_, "CBLACK"), numberIn(header_, "CWHITE"));
     displayName_ = fileNameOf(path);
+    filePath_ = path;
 }
 
 void Document::SaveFile(const std::string &path, int format, bool stretch, int sizeFormat) {
@@ -60,6 +61,7 @@ void Document::SaveFile(const std::string &path, int format, bool stretch, int s
     requireImage("SaveFile");
     writeFits16(path, image_, header_, stretchMin_, stretchMax_);
     displayName_ = fileNameOf(path);
+    filePath_ = path;
 }
 
 std::string Document::DisplayName() const { return displayName_; }
@@ -122,6 +124,7 @@ void Document::assign(Image image, FitsHeader header) {
     image_ = std::move(image);
     header_ = std::move(header);
     resetDisplayLimits(std::nullopt, std::nullopt);
+    filePath_.clear();
 }
 
 void Document::requireImage(const char *member) const {

@@ -93,14 +93,18 @@ public:
     Image &image() { return image_; }
     FitsHeader &header() { return header_; }
     const FitsHeader &header() const { return header_; }
-    /// Replaces pixels and header, as a master build or combine does; limits become automatic.
+    /// Replaces pixels and header, as a master build or combine does; limits become automatic
+    /// and the document stands for no file until it is saved.
     void assign(Image image, FitsHeader header);
+    /// The full path of the file last opened or saved; empty when there is none.
+    const std::string &filePath() const { return filePath_; }
 
 protected:
     std::weak_ptr<Application> application_;
     Image image_;
     FitsHeader header_;
     std::string displayName_;
+    std::string filePath_;
     double stretchMin_ = 0.0;
     double stretchMax_ = 0.0;
 

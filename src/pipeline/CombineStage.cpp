@@ -12,8 +12,8 @@
 #include "processing/ProcessingApplier.h"
 #include "processing/AlignCombineWindow.h"
 #include "ui/Dialogs.h"
-#include "ui/ImageViewer.h"
 #include "ui/MainWindow.h"
+#include "ui/ViewFile.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -185,7 +185,7 @@ void CombineStage::reopen(const QString &path, const QString &logAfterOpening) {
         smartstretch::setStretchLimits(*state().combineDoc, state().minStretch, state().maxStretch);
         state().combineDoc->SaveFile(enginePath(path), 3, false, 1);
     }
-    showInViewer(program_.frmControl.get(), state().combineDoc);
+    showDocument(program_, state().combineDoc);
 }
 
 // Nothing of earlier work may stay open: CombineImages combines every open document. A

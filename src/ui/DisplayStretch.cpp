@@ -7,20 +7,9 @@
 
 namespace displaystretch {
 
-QImage toGrey(const engine::Image &image, double low, double high) {
+QImage toGrey(const engine::Image &image, double black, double white, const engine::DisplayLut &lut) {
     QImage grey(image.width, image.height, QImage::Format_Grayscale8);
-    const float offset = static_cast<float>(low);
-    const float scale = high > low ? static_cast<float>(255.0 / (high - low)) : 0.0f;
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < image.height; ++y) {
-        const float *in = image.row(y);
-        uchar *out = grey.scanLine(y);
-        for (int x = 0; x < image.width; ++x) {
-            // std::max(0, NaN) is 0: undefined pixels show black.
-            const float level = std::min(255.0f, std::max(0.0f, (in[x] - offset) * scale));
-            out[x] = static_cast<uchar>(level + 0.5f);
-        }
-    }
+    engine::mapToGrey(image, black, white, lut, grey.bits(), static_cast<std::size_t>(grey.bytesPerLine()));
     return grey;
 }
 

@@ -1,181 +1,222 @@
 #include "ui/ImageViewer.h"
 
 #include "engine/DisplayLimits.h"
-
 #include "engine/Document.h"
-#include "ui/DisplayStretch.h"
+#include "ui/HistogramWidget.h"
+#include "ui/ImageView.h"
+#include "ui/StatisticsPanel.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFile>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
-#include <tuple>
 
-/// The image at the viewer's zoom. Only the exposed part is drawn; below 1:1 a smoothly
-/// reduced copy is made once per zoom, so that panning a large frame stays quick.
-class ImageViewer::Canvas : public QWidget {
-public:
-    explicit Canvas(ImageViewer &viewer) : QWidget(nullptr), viewer_(viewer) {
-        setMouseTracking(true);
-        setCursor(Qt::OpenHandCursor);
-    }
+namespace {
 
-    void updateForZoom() {
-        const QImage &grey = viewer_.grey_;
-        const QSize shown(std::max(1, static_cast<int>(std::lround(grey.width() * viewer_.zoom_))),
-                          std::max(1, static_cast<int>(std::lround(grey.height() * viewer_.zoom_))));
-        reduced_ = QImage();
-        if (viewer_.zoom_ < 1.0) {
-            // Block means first (fast on a large frame), then a smooth scale of the small rest.
-            const int factor = static_cast<int>(1.0 / viewer_.zoom_);
-            const QImage blocks = factor > 1 ? displaystretch::shrink(grey, factor) : grey;
-            reduced_ = blocks.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        }
-        resize(shown);
-        update();
-    }
+// Bins of the histogram: about one per screen column of a wide panel.
+constexpr int kHistogramBins = 512;
 
-protected:
-    void paintEvent(QPaintEvent *event) override {
-        QPainter painter(this);
-        const QRect exposed = event->rect();
-        if (!reduced_.isNull()) {
-            painter.drawImage(exposed.topLeft(), reduced_, exposed);
-            return;
-        }
-        // Enlarged: draw the image pixels that cover the exposed area, each as a block.
-        const double zoom = viewer_.zoom_;
-        const QImage &grey = viewer_.grey_;
-        const int x0 = static_cast<int>(std::floor(exposed.left() / zoom));
-        const int y0 = static_cast<int>(std::floor(exposed.top() / zoom));
-        const int x1 = std::min(grey.width(), static_cast<int>(std::ceil((exposed.right() + 1) / zoom)));
-        const int y1 = std::min(grey.height(), static_cast<int>(std::ceil((exposed.bottom() + 1) / zoom)));
-        if (x1 <= x0 || y1 <= y0)
-            return;
-        const QRectF target(x0 * zoom, y0 * zoom, (x1 - x0) * zoom, (y1 - y0) * zoom);
-        painter.drawImage(target, grey, QRectF(x0, y0, x1 - x0, y1 - y0));
-    }
+QPushButton *toolButton(QWidget *parent, const QString &text, const QString &tip) {
+    auto *button = new QPushButton(text, parent);
+    button->setToolTip(tip);
+    button->setFocusPolicy(Qt::NoFocus); // the keys +, -, 0 and 1 stay with the image
+    return button;
+}
 
-    void mousePressEvent(QMouseEvent *event) override {
-        if (event->button() != Qt::LeftButton)
-            return;
-        dragStart_ = event->globalPosition().toPoint();
-        scrollStart_ = {viewer_.scrollArea_->horizontalScrollBar()->value(),
-                        viewer_.scrollArea_->verticalScrollBar()->value()};
-        dragging_ = true;
-        setCursor(Qt::ClosedHandCursor);
-    }
+QString areaText(const QRect &area) {
+    if (area.isEmpty())
+        return QStringLiteral("Whole image");
+    return QStringLiteral("X %1-%2, Y %3-%4 (%5 x %6)")
+        .arg(area.left())
+        .arg(area.right())
+        .arg(area.top())
+        .arg(area.bottom())
+        .arg(area.width())
+        .arg(area.height());
+}
 
-    void mouseMoveEvent(QMouseEvent *event) override {
-        if (dragging_) {
-            const QPoint moved = event->globalPosition().toPoint() - dragStart_;
-            viewer_.scrollArea_->horizontalScrollBar()->setValue(scrollStart_.x() - moved.x());
-            viewer_.scrollArea_->verticalScrollBar()->setValue(scrollStart_.y() - moved.y());
-        }
-        const QPointF at = event->position() / viewer_.zoom_;
-        viewer_.showPixelAt(QPoint(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y()))));
-    }
+} // namespace
 
-    void mouseReleaseEvent(QMouseEvent *event) override {
-        if (event->button() == Qt::LeftButton) {
-            dragging_ = false;
-            setCursor(Qt::OpenHandCursor);
-        }
-    }
-
-    void leaveEvent(QEvent *) override { viewer_.showPixelAt({-1, -1}); }
-
-private:
-    ImageViewer &viewer_;
-    QImage reduced_;
-    bool dragging_ = false;
-    QPoint dragStart_, scrollStart_;
-};
-
-ImageViewer::ImageViewer(std::shared_ptr<engine::Document> document, QWidget *parent)
-    : QWidget(parent, Qt::Window), document_(std::move(document)) {
+ImageViewer::ImageViewer(std::shared_ptr<engine::Document> document, QWidget *parent, HeaderOpener openHeader)
+    : QWidget(parent, Qt::Window), document_(std::move(document)), openHeader_(std::move(openHeader)),
+      lut_(engine::displayLut(curve_)) {
     setObjectName(QStringLiteral("imageViewer"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromStdString(document_->DisplayName()));
 
+    auto *fit = toolButton(this, QStringLiteral("Fit"), QStringLiteral("Show the whole image in the window (key 0)."));
+    auto *actual = toolButton(this, QStringLiteral("1:1"), QStringLiteral("One screen pixel per image pixel (key 1)."));
+    header_ = toolButton(this, QStringLiteral("Header"), QStringLiteral("Show the FITS header of the file."));
+    header_->setObjectName(QStringLiteral("header"));
+    header_->setEnabled(openHeader_ && !document_->filePath().empty());
+    connect(header_, &QPushButton::clicked, this,
+            [this] { openHeader_(QFile::decodeName(QByteArray::fromStdString(document_->filePath()))); });
+
+    preset_ = new QComboBox(this);
+    preset_->setObjectName(QStringLiteral("stretchPreset"));
+    preset_->addItems({QStringLiteral("Automatic"), QStringLiteral("Minimum to maximum"),
+                       QStringLiteral("Document limits")});
+    preset_->setToolTip(QStringLiteral("Where the black and white points come from."));
+    curveBox_ = new QComboBox(this);
+    curveBox_->setObjectName(QStringLiteral("stretchCurve"));
+    curveBox_->addItems({QStringLiteral("Linear"), QStringLiteral("Square root"), QStringLiteral("Logarithmic"),
+                         QStringLiteral("Asinh")});
+    curveBox_->setToolTip(QStringLiteral("How the grey rises from the black to the white point."));
+    for (QComboBox *box : {preset_, curveBox_})
+        box->setFocusPolicy(Qt::NoFocus);
+    // Activated, not changed: choosing the same preset again after a drag restores it.
+    connect(preset_, &QComboBox::activated, this,
+            [this](int index) { applyPreset(static_cast<displaystretch::Preset>(index)); });
+    connect(curveBox_, &QComboBox::activated, this,
+            [this](int index) { setCurve(static_cast<engine::StretchCurve>(index)); });
+
     auto *buttons = new QHBoxLayout;
-    auto *fit = new QPushButton(QStringLiteral("Fit"), this);
-    fit->setToolTip(QStringLiteral("Show the whole image in the window."));
-    auto *actual = new QPushButton(QStringLiteral("1:1"), this);
-    actual->setToolTip(QStringLiteral("One screen pixel per image pixel."));
-    connect(fit, &QPushButton::clicked, this, &ImageViewer::zoomToFit);
-    connect(actual, &QPushButton::clicked, this, &ImageViewer::zoomActualSize);
     buttons->addWidget(fit);
     buttons->addWidget(actual);
+    buttons->addSpacing(12);
+    buttons->addWidget(new QLabel(QStringLiteral("Stretch:"), this));
+    buttons->addWidget(preset_);
+    buttons->addWidget(curveBox_);
     buttons->addStretch();
+    buttons->addWidget(header_);
 
-    canvas_ = new Canvas(*this);
-    scrollArea_ = new QScrollArea(this);
-    scrollArea_->setAlignment(Qt::AlignCenter);
-    scrollArea_->setWidget(canvas_);
-    scrollArea_->setBackgroundRole(QPalette::Dark);
+    view_ = new ImageView(this);
+    connect(fit, &QPushButton::clicked, this, &ImageViewer::zoomToFit);
+    connect(actual, &QPushButton::clicked, this, &ImageViewer::zoomActualSize);
+    connect(view_, &ImageView::pixelHovered, this, &ImageViewer::showPixelAt);
+    connect(view_, &ImageView::selectionChanged, this, &ImageViewer::showStatisticsOf);
+
+    histogram_ = new HistogramWidget(this);
+    histogram_->setObjectName(QStringLiteral("histogram"));
+    connect(histogram_, &HistogramWidget::markersDragged, this, [this](double black, double white) {
+        preset_->setCurrentIndex(-1); // the stretch is now the user's own
+        setStretch(black, white);
+    });
+    levels_ = new QLabel(this);
+    levels_->setObjectName(QStringLiteral("stretchLevels"));
+    statisticsPanel_ = new StatisticsPanel(this);
+
+    auto *side = new QVBoxLayout;
+    side->addWidget(histogram_);
+    side->addWidget(levels_);
+    side->addWidget(statisticsPanel_);
+    side->addStretch();
+
+    auto *body = new QHBoxLayout;
+    body->addWidget(view_, 1);
+    body->addLayout(side);
 
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("status"));
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
-    layout->addWidget(scrollArea_, 1);
+    layout->addLayout(body, 1);
     layout->addWidget(status_);
 
-    resize(800, 640);
+    resize(1100, 700);
     refreshImage();
 }
 
 ImageViewer::~ImageViewer() = default;
 
+double ImageViewer::zoom() const { return view_->zoom(); }
+bool ImageViewer::fitsWindow() const { return view_->fitsWindow(); }
+void ImageViewer::zoomToFit() { view_->zoomToFit(); }
+void ImageViewer::zoomActualSize() { view_->zoomActualSize(); }
+
 void ImageViewer::refreshImage() {
     const engine::Image &image = document_->imageArray();
-    low_ = document_->StretchMin();
-    high_ = document_->StretchMax();
-    if (low_ == high_)
-        std::tie(low_, high_) = engine::automaticDisplayLimits(image);
-    else if (low_ > high_)
-        std::swap(low_, high_);
-    grey_ = displaystretch::toGrey(image, low_, high_);
-    setZoom(fitMode_ ? fitZoom() : zoom_);
+    wholeImage_ = engine::imageStatistics(image);
+    automaticLimits_ = engine::automaticDisplayLimits(image);
+    const bool ownLimits = document_->StretchMin() != document_->StretchMax();
+    applyPreset(ownLimits ? displaystretch::Preset::DocumentLimits : displaystretch::Preset::Automatic);
+    view_->setSelection(QRect());
 }
 
-double ImageViewer::fitZoom() const {
-    if (grey_.isNull())
-        return 1.0;
-    const QSize room = scrollArea_->maximumViewportSize();
-    return std::min(1.0, std::min(static_cast<double>(room.width()) / grey_.width(),
-                                  static_cast<double>(room.height()) / grey_.height()));
+void ImageViewer::applyPreset(displaystretch::Preset preset) {
+    preset_->setCurrentIndex(static_cast<int>(preset));
+    double black = automaticLimits_.first, white = automaticLimits_.second;
+    if (preset == displaystretch::Preset::MinimumToMaximum && wholeImage_.maximum > wholeImage_.minimum) {
+        black = wholeImage_.minimum;
+        white = wholeImage_.maximum;
+    } else if (preset == displaystretch::Preset::DocumentLimits &&
+               document_->StretchMin() != document_->StretchMax()) {
+        black = std::min(document_->StretchMin(), document_->StretchMax());
+        white = std::max(document_->StretchMin(), document_->StretchMax());
+    }
+    black_ = black;
+    white_ = white;
+    updateHistogram();
+    restretch();
 }
 
-void ImageViewer::setZoom(double zoom) {
-    zoom_ = zoom;
-    canvas_->updateForZoom();
+void ImageViewer::setStretch(double black, double white) {
+    black_ = black;
+    white_ = white;
+    restretch();
 }
 
-void ImageViewer::zoomToFit() {
-    fitMode_ = true;
-    setZoom(fitZoom());
+void ImageViewer::setCurve(engine::StretchCurve curve) {
+    curve_ = curve;
+    curveBox_->setCurrentIndex(static_cast<int>(curve));
+    lut_ = engine::displayLut(curve);
+    restretch();
 }
 
-void ImageViewer::zoomActualSize() {
-    fitMode_ = false;
-    setZoom(1.0);
+void ImageViewer::restretch() {
+    grey_ = displaystretch::toGrey(document_->imageArray(), black_, white_, lut_);
+    view_->setImage(grey_);
+    histogram_->setMarkers(black_, white_);
+    levels_->setText(QStringLiteral("Black %1   White %2")
+                         .arg(StatisticsPanel::level(black_), StatisticsPanel::level(white_)));
 }
 
-void ImageViewer::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    if (fitMode_)
-        setZoom(fitZoom());
+void ImageViewer::updateHistogram() {
+    // The sky and the stars' feet fill the width, not one column at the left: the range
+    // runs from a span below the automatic black point to two spans above its white point,
+    // within the image's levels, widened to hold the black and white points in use.
+    const auto [autoBlack, autoWhite] = automaticLimits_;
+    const double span = autoWhite - autoBlack;
+    double low = std::max(wholeImage_.minimum, autoBlack - span);
+    double high = std::min(wholeImage_.maximum, autoWhite + 2 * span);
+    low = std::min({low, black_, autoBlack});
+    high = std::max({high, white_, autoWhite});
+    histogram_->setHistogram(engine::pixelHistogram(document_->imageArray(), low, high, kHistogramBins), low, high);
+}
+
+void ImageViewer::showStatisticsOf(const QRect &area) {
+    const engine::Image &image = document_->imageArray();
+    statistics_ = area.isEmpty()
+                      ? wholeImage_
+                      : engine::imageStatistics(image, {area.x(), area.y(), area.width(), area.height()});
+    statisticsPanel_->showStatistics(statistics_, areaText(area));
+}
+
+void ImageViewer::keyPressEvent(QKeyEvent *event) {
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: // + without the shift key
+        view_->zoomBy(2.0);
+        break;
+    case Qt::Key_Minus:
+        view_->zoomBy(0.5);
+        break;
+    case Qt::Key_0:
+        zoomToFit();
+        break;
+    case Qt::Key_1:
+        zoomActualSize();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void ImageViewer::showPixelAt(QPoint position) {
@@ -190,11 +231,9 @@ void ImageViewer::showPixelAt(QPoint position) {
                          .arg(static_cast<double>(image.at(position.x(), position.y())), 0, 'g', 7));
 }
 
-QString ImageViewer::statusText() const {
-    return status_->text();
-}
+QString ImageViewer::statusText() const { return status_->text(); }
 
-void showInViewer(QWidget *parent, std::shared_ptr<engine::Document> document) {
+void showInViewer(QWidget *parent, std::shared_ptr<engine::Document> document, HeaderOpener openHeader) {
     for (QWidget *window : QApplication::topLevelWidgets()) {
         auto *viewer = qobject_cast<ImageViewer *>(window);
         if (viewer && viewer->document() == document) {
@@ -204,7 +243,7 @@ void showInViewer(QWidget *parent, std::shared_ptr<engine::Document> document) {
             return;
         }
     }
-    auto *viewer = new ImageViewer(std::move(document), parent);
+    auto *viewer = new ImageViewer(std::move(document), parent, std::move(openHeader));
     viewer->show();
     viewer->zoomToFit(); // the window has its real size only once shown
 }

@@ -85,6 +85,7 @@ TEST_F(DocumentTest, FailedOpenLeavesTheDocumentAsItWas) {
         EXPECT_EQ(error.description(), "File not found: " + missing);
     }
     EXPECT_EQ(document->DisplayName(), "good.fit");
+    EXPECT_EQ(document->filePath(), folder.file("good.fit"));
     EXPECT_EQ(document->XSize(), 4);
     EXPECT_EQ(document->GetFITSKey("EXPTIME"), FitsValue(60.0));
 }
@@ -101,6 +102,7 @@ TEST_F(DocumentTest, SaveFileWritesKeywordsAndLimitsAndRenames) {
     const auto saved = folder.file("light_CAL.fit");
     document->SaveFile(saved, 3, false, 1);
     EXPECT_EQ(document->DisplayName(), "light_CAL.fit");
+    EXPECT_EQ(document->filePath(), saved);
 
     const auto reopened = application->newDocument();
     reopened->OpenFile(saved);
@@ -183,6 +185,7 @@ TEST_F(DocumentTest, AssignTakesLimitsFromTheNewPixels) {
     document->assign(testfits::makeImage(2, 2, [](int x, int y) { return 10 + x + 2 * y; }), header);
     EXPECT_EQ(document->StretchMin(), 10);
     EXPECT_EQ(document->StretchMax(), 12);
+    EXPECT_EQ(document->filePath(), ""); // new pixels are no longer the file's
 }
 
 TEST(Documents, ListsOpenDocumentsUntilClosedOrReleased) {

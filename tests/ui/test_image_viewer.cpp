@@ -1,12 +1,22 @@
 #include "engine/DisplayLimits.h"
 #include "engine/Document.h"
 #include "engine/Image.h"
+#include "engine/TemporaryFolder.h"
 #include "ui/DisplayStretch.h"
+#include "engine/ImageStatistics.h"
+#include "ui/HistogramWidget.h"
+#include "ui/ImageView.h"
 #include "ui/ImageViewer.h"
+#include "ui/StatisticsPanel.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +49,24 @@ QList<ImageViewer *> openViewers() {
     return viewers;
 }
 
+/// Sends a mouse event at `at` (widget coordinates) with `button` changing and `held` down.
+void sendMouse(QWidget &widget, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent event(type, at, widget.mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+void sendKey(QWidget &widget, int key) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+QWidget &canvasOf(ImageViewer &viewer) { return *viewer.view().widget(); }
+
+QString labelText(const QWidget &parent, const char *name) {
+    const auto *label = parent.findChild<QLabel *>(QLatin1String(name));
+    return label ? label->text() : QStringLiteral("(no label %1)").arg(QLatin1String(name));
+}
+
 void closeAllViewers() {
     for (ImageViewer *viewer : openViewers())
         viewer->close();
@@ -47,16 +75,23 @@ void closeAllViewers() {
 
 } // namespace
 
-TEST(DisplayStretch, MapsTheLimitsToBlackAndWhiteLinearly) {
+TEST(DisplayStretch, MapsTheLimitsToBlackAndWhiteThroughTheCurve) {
     engine::Image image(6, 1);
-    const float values[] = {-50, 100, 150, 200, 300, std::numeric_limits<float>::quiet_NaN()};
+    const float values[] = {-50, 100, 125, 200, 300, std::numeric_limits<float>::quiet_NaN()};
     std::copy(std::begin(values), std::end(values), image.pixels.begin());
-    const QImage grey = displaystretch::toGrey(image, 100, 200);
-    ASSERT_EQ(grey.format(), QImage::Format_Grayscale8);
-    const int expected[] = {0, 0, 128, 255, 255, 0};
-    for (int x = 0; x < 6; ++x) {
-        SCOPED_TRACE(x);
-        EXPECT_EQ(grey.constScanLine(0)[x], expected[x]);
+    struct Case {
+        engine::StretchCurve curve;
+        int quarter; // the grey a quarter of the way up
+    };
+    for (const Case &c : {Case{engine::StretchCurve::Linear, 64}, Case{engine::StretchCurve::SquareRoot, 128}}) {
+        SCOPED_TRACE(static_cast<int>(c.curve));
+        const QImage grey = displaystretch::toGrey(image, 100, 200, engine::displayLut(c.curve));
+        ASSERT_EQ(grey.format(), QImage::Format_Grayscale8);
+        const int expected[] = {0, 0, c.quarter, 255, 255, 0};
+        for (int x = 0; x < 6; ++x) {
+            SCOPED_TRACE(x);
+            EXPECT_NEAR(grey.constScanLine(0)[x], expected[x], 1);
+        }
     }
 }
 
@@ -151,4 +186,243 @@ TEST(ImageViewer, OneViewerPerDocumentAndClosingDropsOnlyItsCopy) {
     EXPECT_EQ(first.use_count(), 1);
     EXPECT_EQ(second.use_count(), 1);
     EXPECT_EQ(first->XSize(), 16); // the document itself lives on
+}
+
+TEST(ImageViewer, StatisticsOfTheImageAndOfARightDraggedRectangle) {
+    engine::Image image = ramp(64, 48);
+    image.at(2, 2) = std::numeric_limits<float>::quiet_NaN();
+    image.at(40, 30) = 70000;
+    ImageViewer viewer(documentWith(image, 0, 3071));
+    viewer.show();
+    viewer.zoomActualSize();
+
+    const engine::ImageStatistics whole = engine::imageStatistics(image);
+    EXPECT_EQ(viewer.statistics().median, whole.median);
+    EXPECT_EQ(labelText(viewer, "statArea"), "Whole image");
+    EXPECT_EQ(labelText(viewer, "statBlank"), "1");
+    EXPECT_EQ(labelText(viewer, "statSaturated"), "1");
+    EXPECT_EQ(labelText(viewer, "statMaximum"), "70000.00");
+
+    // Right button from pixel (30, 20) to pixel (45, 35) at 1:1.
+    QWidget &canvas = canvasOf(viewer);
+    sendMouse(canvas, QEvent::MouseButtonPress, {30.5, 20.5}, Qt::RightButton, Qt::RightButton);
+    sendMouse(canvas, QEvent::MouseMove, {38.5, 28.5}, Qt::NoButton, Qt::RightButton);
+    sendMouse(canvas, QEvent::MouseButtonRelease, {45.5, 35.5}, Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(viewer.view().selection(), QRect(QPoint(30, 20), QPoint(45, 35)));
+    const engine::ImageStatistics area = engine::imageStatistics(image, {30, 20, 16, 16});
+    EXPECT_EQ(viewer.statistics().pixels, 256u);
+    EXPECT_EQ(viewer.statistics().mean, area.mean);
+    EXPECT_EQ(labelText(viewer, "statArea"), "X 30-45, Y 20-35 (16 x 16)");
+    EXPECT_EQ(labelText(viewer, "statMedian"), StatisticsPanel::level(area.median));
+    EXPECT_EQ(labelText(viewer, "statNoise"), StatisticsPanel::level(area.noise));
+    EXPECT_EQ(labelText(viewer, "statBlank"), "0");
+
+    // A right click without a drag goes back to the whole image.
+    sendMouse(canvas, QEvent::MouseButtonPress, {5.5, 5.5}, Qt::RightButton, Qt::RightButton);
+    sendMouse(canvas, QEvent::MouseButtonRelease, {5.5, 5.5}, Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(labelText(viewer, "statArea"), "Whole image");
+    EXPECT_EQ(viewer.statistics().blank, 1u);
+}
+
+TEST(ImageViewer, PresetsSetTheBlackAndWhitePoints) {
+    auto document = documentWith(ramp(100, 100), 1000, 2000); // 0 .. 9999
+    ImageViewer viewer(document);
+    auto *preset = viewer.findChild<QComboBox *>("stretchPreset");
+    ASSERT_NE(preset, nullptr);
+    EXPECT_EQ(preset->currentText(), "Document limits");
+
+    struct Case {
+        displaystretch::Preset preset;
+        double black, white, tolerance;
+    };
+    for (const Case &c : {Case{displaystretch::Preset::MinimumToMaximum, 0, 9999, 0},
+                          Case{displaystretch::Preset::Automatic, 50, 9950, 2},
+                          Case{displaystretch::Preset::DocumentLimits, 1000, 2000, 0}}) {
+        SCOPED_TRACE(static_cast<int>(c.preset));
+        preset->setCurrentIndex(-1);
+        preset->activated(static_cast<int>(c.preset)); // as a choice in the list
+        EXPECT_NEAR(viewer.stretchLow(), c.black, c.tolerance);
+        EXPECT_NEAR(viewer.stretchHigh(), c.white, c.tolerance);
+        EXPECT_EQ(preset->currentIndex(), static_cast<int>(c.preset));
+        // The histogram spans the points in use.
+        EXPECT_LE(viewer.histogram().rangeLow(), viewer.stretchLow());
+        EXPECT_GE(viewer.histogram().rangeHigh(), viewer.stretchHigh());
+        EXPECT_EQ(viewer.histogram().black(), viewer.stretchLow());
+    }
+}
+
+TEST(ImageViewer, DraggingAHistogramMarkerRestretchesAtOnce) {
+    ImageViewer viewer(documentWith(ramp(100, 100), 2000, 8000));
+    viewer.show();
+    HistogramWidget &histogram = viewer.histogram();
+    const uchar before = viewer.greyImage().constScanLine(50)[0]; // pixel 5000: mid grey
+    EXPECT_NEAR(before, 128, 1);
+
+    // Grab the white marker and pull it down to 6000.
+    const double whiteX = histogram.xOf(8000), targetX = histogram.xOf(6000);
+    sendMouse(histogram, QEvent::MouseButtonPress, {whiteX, 20}, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(histogram, QEvent::MouseMove, {targetX, 20}, Qt::NoButton, Qt::LeftButton);
+    sendMouse(histogram, QEvent::MouseButtonRelease, {targetX, 20}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(viewer.stretchLow(), 2000);
+    EXPECT_NEAR(viewer.stretchHigh(), 6000, (histogram.rangeHigh() - histogram.rangeLow()) / histogram.width() + 1);
+    EXPECT_NEAR(viewer.greyImage().constScanLine(50)[0], 191, 2); // 3000 of 4000
+    EXPECT_EQ(viewer.findChild<QComboBox *>("stretchPreset")->currentIndex(), -1);
+
+    // The black marker cannot be pulled past the white one.
+    const double blackX = histogram.xOf(2000);
+    sendMouse(histogram, QEvent::MouseButtonPress, {blackX, 20}, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(histogram, QEvent::MouseMove, {double(histogram.width()), 20}, Qt::NoButton, Qt::LeftButton);
+    sendMouse(histogram, QEvent::MouseButtonRelease, {double(histogram.width()), 20}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_LT(viewer.stretchLow(), viewer.stretchHigh());
+}
+
+TEST(ImageViewer, CurvesLiftTheFaintLevels) {
+    ImageViewer viewer(documentWith(ramp(100, 100), 0, 10000));
+    const uchar linear = viewer.greyImage().constScanLine(10)[0]; // 1000: a tenth of the way
+    EXPECT_NEAR(linear, 26, 1);
+    int previous = linear;
+    for (const auto curve : {engine::StretchCurve::Asinh, engine::StretchCurve::SquareRoot,
+                             engine::StretchCurve::Logarithmic}) {
+        SCOPED_TRACE(static_cast<int>(curve));
+        viewer.setCurve(curve);
+        const int lifted = viewer.greyImage().constScanLine(10)[0];
+        EXPECT_GT(lifted, previous);
+        previous = lifted;
+        EXPECT_EQ(viewer.greyImage().constScanLine(0)[0], 0);
+        EXPECT_EQ(viewer.greyImage().constScanLine(99)[99], 255);
+    }
+    EXPECT_EQ(viewer.stretchHigh(), 10000); // a curve keeps the points
+}
+
+TEST(ImageViewer, WheelZoomsAboutTheCursorBetweenFitAndEightToOne) {
+    ImageViewer viewer(documentWith(ramp(800, 600), 0, 480000));
+    viewer.resize(700, 500);
+    viewer.show();
+    viewer.zoomToFit();
+    ImageView &view = viewer.view();
+    const double fit = view.zoom();
+    ASSERT_LT(fit, 1.0);
+    viewer.zoomActualSize(); // from here the image is larger than the view both ways
+
+    auto pixelUnder = [&](QPoint atViewport) {
+        return QPointF(view.widget()->mapFrom(view.viewport(), atViewport)) / view.zoom();
+    };
+    auto turnWheel = [&](QPoint at, int delta) {
+        // Where the canvas passes an unhandled wheel on to: the view's viewport.
+        QWheelEvent wheel(QPointF(at), view.viewport()->mapToGlobal(QPointF(at)), {}, {0, delta}, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.viewport(), &wheel);
+    };
+    const QPoint cursor(view.viewport()->width() / 3, view.viewport()->height() / 4);
+    for (int notch = 0; notch < 12; ++notch) {
+        SCOPED_TRACE(notch);
+        const QPointF before = pixelUnder(cursor);
+        turnWheel(cursor, 120);
+        const QPointF after = pixelUnder(cursor);
+        // Scroll positions are whole screen pixels: half of one is the most the point may move.
+        EXPECT_NEAR(after.x(), before.x(), 0.5 / view.zoom() + 1e-9);
+        EXPECT_NEAR(after.y(), before.y(), 0.5 / view.zoom() + 1e-9);
+    }
+    EXPECT_EQ(view.zoom(), ImageView::kMaxZoom);
+    EXPECT_FALSE(view.fitsWindow());
+
+    for (int notch = 0; notch < 25; ++notch)
+        turnWheel(cursor, -120);
+    EXPECT_EQ(view.zoom(), fit);
+    EXPECT_TRUE(view.fitsWindow());
+}
+
+TEST(ImageViewer, KeysZoomInOutToFitAndToActualSize) {
+    ImageViewer viewer(documentWith(ramp(400, 300), 0, 120000));
+    viewer.resize(700, 500);
+    viewer.show();
+    viewer.zoomToFit();
+    const double fit = viewer.zoom();
+    struct Step {
+        int key;
+        double zoom;
+    };
+    for (const Step &s : {Step{Qt::Key_1, 1.0}, Step{Qt::Key_Plus, 2.0}, Step{Qt::Key_Equal, 4.0},
+                          Step{Qt::Key_Plus, 8.0}, Step{Qt::Key_Plus, 8.0}, Step{Qt::Key_Minus, 4.0},
+                          Step{Qt::Key_0, fit}, Step{Qt::Key_Minus, fit}}) {
+        SCOPED_TRACE(s.key);
+        sendKey(viewer.view(), s.key); // unhandled by the view, the keys reach the window
+        EXPECT_DOUBLE_EQ(viewer.zoom(), s.zoom);
+    }
+    EXPECT_TRUE(viewer.fitsWindow());
+}
+
+TEST(ImageViewer, ZoomAndStretchSurviveAResize) {
+    ImageViewer viewer(documentWith(ramp(400, 300), 0, 120000));
+    viewer.resize(700, 500);
+    viewer.show();
+    viewer.zoomActualSize();
+    sendKey(viewer, Qt::Key_Plus);
+    viewer.setStretch(1000, 5000);
+    viewer.setCurve(engine::StretchCurve::Asinh);
+    const QImage grey = viewer.greyImage();
+
+    viewer.resize(900, 650);
+    QApplication::processEvents();
+    EXPECT_EQ(viewer.zoom(), 2.0);
+    EXPECT_EQ(viewer.stretchLow(), 1000);
+    EXPECT_EQ(viewer.stretchHigh(), 5000);
+    EXPECT_EQ(viewer.curve(), engine::StretchCurve::Asinh);
+    EXPECT_EQ(viewer.greyImage(), grey);
+
+    // Fitted, the zoom follows the window.
+    viewer.zoomToFit();
+    const double smallFit = viewer.zoom();
+    viewer.resize(500, 400);
+    QApplication::processEvents();
+    EXPECT_TRUE(viewer.fitsWindow());
+    EXPECT_LT(viewer.zoom(), smallFit);
+}
+
+TEST(ImageViewer, HeaderButtonOpensTheDocumentsFile) {
+    auto unsaved = documentWith(ramp(8, 8), 0, 63);
+    QStringList opened;
+    ImageViewer withoutFile(unsaved, nullptr, [&opened](const QString &path) { opened << path; });
+    EXPECT_FALSE(withoutFile.findChild<QPushButton *>("header")->isEnabled());
+
+    TemporaryFolder folder;
+    const std::string path = folder.file("m31 light.fits");
+    unsaved->SaveFile(path, 3, false, 1);
+    ImageViewer viewer(unsaved, nullptr, [&opened](const QString &path) { opened << path; });
+    auto *header = viewer.findChild<QPushButton *>("header");
+    ASSERT_TRUE(header->isEnabled());
+    header->click();
+    EXPECT_EQ(opened, QStringList({QString::fromStdString(path)}));
+
+    ImageViewer noOpener(unsaved);
+    EXPECT_FALSE(noOpener.findChild<QPushButton *>("header")->isEnabled());
+}
+
+TEST(ImageViewer, SideBySideViewersKeepTheirOwnState) {
+    closeAllViewers();
+    auto first = documentWith(ramp(300, 200), 0, 59999);
+    auto second = documentWith(ramp(300, 200), 0, 59999);
+    QWidget parent;
+    showInViewer(&parent, first);
+    showInViewer(&parent, second);
+    ASSERT_EQ(openViewers().size(), 2);
+    ImageViewer *one = openViewers()[0]->document() == first ? openViewers()[0] : openViewers()[1];
+    ImageViewer *two = one == openViewers()[0] ? openViewers()[1] : openViewers()[0];
+
+    one->setStretch(100, 200);
+    one->setCurve(engine::StretchCurve::Logarithmic);
+    sendKey(*one, Qt::Key_1);
+    one->view().setSelection(QRect(0, 0, 10, 10));
+    EXPECT_EQ(two->stretchHigh(), 59999);
+    EXPECT_EQ(two->curve(), engine::StretchCurve::Linear);
+    EXPECT_TRUE(two->fitsWindow());
+    EXPECT_EQ(two->statistics().pixels, 60000u);
+
+    one->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(first.use_count(), 1);  // released by its viewer
+    EXPECT_EQ(second.use_count(), 2); // still shown
+    ASSERT_EQ(openViewers().size(), 1);
+    EXPECT_EQ(openViewers()[0]->stretchHigh(), 59999);
+    closeAllViewers();
 }

@@ -277,6 +277,18 @@ TEST_F(MainWindowActionsTest, OpenShowsTheFileInTheViewerAndKeepsItsDocument) {
     EXPECT_TRUE(t.dialogs.messages.empty());
 }
 
+TEST_F(MainWindowActionsTest, ViewersHeaderButtonShowsTheHeaderOfItsFile) {
+    const QString input = listInputFolder();
+    window().File2->setCurrentRow(1);
+    window().Command13->click();
+    const auto viewers = window().findChildren<ImageViewer *>();
+    ASSERT_EQ(viewers.size(), 1);
+    viewers[0]->findChild<QPushButton *>("header")->click();
+    EXPECT_EQ(t.dialogs.modalWindows, QStringList({"frmFITS"}));
+    EXPECT_EQ(t.program->frmFITS->windowTitle(), input + "b.fts");
+    EXPECT_TRUE(t.program->frmFITS->Text1->toPlainText().contains("EXPTIME"));
+}
+
 TEST_F(MainWindowActionsTest, OpenOfAFileGoneOrUnreadableIsReportedWithItsPath) {
     const QString input = listInputFolder();
     QFile::remove(input + "a.fit");

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QGroupBox>
+
+namespace engine { struct ImageStatistics; }
+class QLabel;
+
+/// The figures of the image or of the selected rectangle, one labelled row each. Each value
+/// label carries a name ("statMedian", ...) so that its text can be found.
+class StatisticsPanel : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit StatisticsPanel(QWidget *parent = nullptr);
+
+    /// Shows `statistics` as those of `area` (a description such as "Whole image").
+    void showStatistics(const engine::ImageStatistics &statistics, const QString &area);
+
+    /// A level as the panel writes it: two decimals, or six significant digits for very
+    /// large or small levels.
+    static QString level(double value);
+
+private:
+    QLabel *addRow(const char *name, const QString &caption);
+
+    QLabel *area_, *minimum_, *maximum_, *mean_, *median_, *deviation_, *noise_, *blank_, *saturated_;
+};
