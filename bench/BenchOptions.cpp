@@ -37,12 +37,9 @@ int indexOf(const std::string &text, const std::initializer_list<const char *> n
 } // namespace
 
 std::string usageText() {
-    return "morvane_bench: times the engine's master building, calibration, alignment and
-"
-           "stacking on a night of frames; or its bloom removal, (--processing) its processing
-"
-           "members, or (--display) the image viewer's work, on one frame.
-"
+    return "morvane_bench: times the engine's master building, calibration, alignment and\n"
+           "stacking on a night of frames; or its bloom removal, (--processing) its processing\n"
+           "members, or (--display) the image viewer's work, on one frame.\n"
            "\n"
            "Usage: morvane_bench [options]\n"
            "\n"
