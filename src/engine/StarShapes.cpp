@@ -1,5 +1,7 @@
 #include "StarShapes.h"
 
+#include "StarDetection.h"
+
 #include "FrameCombiner.h"
 #include "Image.h"
 
@@ -93,6 +95,13 @@ StarFigures measureStarShapes(const Image &image, const std::vector<StarCentre> 
         figures.roundness = medianInPlace(roundnesses.data(), roundnesses.size());
     }
     return figures;
+}
+
+StarFigures measureStars(const Image &image) {
+    std::vector<StarCentre> centres;
+    for (const Star &star : detectStars(image, 200))
+        centres.push_back({star.position.x, star.position.y});
+    return measureStarShapes(image, centres);
 }
 
 } // namespace engine

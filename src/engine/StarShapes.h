@@ -28,4 +28,7 @@ struct StarFigures {
 /// count. Blank pixels are skipped.
 StarFigures measureStarShapes(const Image &image, const std::vector<StarCentre> &centres);
 
+/// The figures of the up to 200 brightest stars that detectStars finds in the image.
+StarFigures measureStars(const Image &image);
+
 } // namespace engine

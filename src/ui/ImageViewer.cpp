@@ -2,6 +2,7 @@
 
 #include "engine/DisplayLimits.h"
 #include "engine/Document.h"
+#include "engine/StarShapes.h"
 #include "ui/HistogramWidget.h"
 #include "ui/ImageView.h"
 #include "ui/StatisticsPanel.h"
@@ -134,6 +135,14 @@ void ImageViewer::zoomActualSize() { view_->zoomActualSize(); }
 void ImageViewer::refreshImage() {
     const engine::Image &image = document_->imageArray();
     wholeImage_ = engine::imageStatistics(image);
+    // Stars tell a light frame's focus and tracking; calibration frames have none to find.
+    const std::string type = engine::toText(document_->GetFITSKey("IMAGETYP"));
+    if (QString::fromStdString(type).contains(QLatin1String("LIGHT"), Qt::CaseInsensitive)) {
+        const engine::StarFigures stars = engine::measureStars(image);
+        statisticsPanel_->showStars(&stars);
+    } else {
+        statisticsPanel_->showStars(nullptr);
+    }
     automaticLimits_ = engine::automaticDisplayLimits(image);
     const bool ownLimits = document_->StretchMin() != document_->StretchMax();
     applyPreset(ownLimits ? displaystretch::Preset::DocumentLimits : displaystretch::Preset::Automatic);

@@ -1,6 +1,7 @@
 #include "ui/StatisticsPanel.h"
 
 #include "engine/ImageStatistics.h"
+#include "engine/StarShapes.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -21,6 +22,11 @@ StatisticsPanel::StatisticsPanel(QWidget *parent) : QGroupBox(QStringLiteral("St
     noise_ = addRow("statNoise", QStringLiteral("Noise (MAD):"));
     blank_ = addRow("statBlank", QStringLiteral("Blank pixels:"));
     saturated_ = addRow("statSaturated", QStringLiteral("At or above 65535:"));
+    stars_ = addRow("statStars", QStringLiteral("Stars:"));
+    fwhm_ = addRow("statFwhm", QStringLiteral("Median FWHM (px):"));
+    roundness_ = addRow("statRoundness", QStringLiteral("Roundness:"));
+    roundness_->setToolTip(QStringLiteral("Minor over major axis of the stars: 1 round, lower for trailed or "
+                                          "badly focused stars."));
     noise_->setToolTip(QStringLiteral("1.4826 times the median absolute deviation: the noise that stars and hot "
                                       "pixels do not inflate."));
 }
@@ -52,4 +58,11 @@ void StatisticsPanel::showStatistics(const engine::ImageStatistics &statistics, 
     noise_->setText(figure(statistics.noise));
     blank_->setText(QString::number(statistics.blank));
     saturated_->setText(QString::number(statistics.saturated));
+}
+
+void StatisticsPanel::showStars(const engine::StarFigures *stars) {
+    const bool measured = stars && stars->count > 0;
+    stars_->setText(stars ? QString::number(stars->count) : QStringLiteral("-"));
+    fwhm_->setText(measured ? QString::number(stars->medianFwhm, 'f', 2) : QStringLiteral("-"));
+    roundness_->setText(measured ? QString::number(stars->roundness, 'f', 2) : QStringLiteral("-"));
 }

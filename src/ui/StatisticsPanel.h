@@ -2,7 +2,7 @@
 
 #include <QGroupBox>
 
-namespace engine { struct ImageStatistics; }
+namespace engine { struct ImageStatistics; struct StarFigures; }
 class QLabel;
 
 /// The figures of the image or of the selected rectangle, one labelled row each. Each value
@@ -14,6 +14,8 @@ public:
 
     /// Shows `statistics` as those of `area` (a description such as "Whole image").
     void showStatistics(const engine::ImageStatistics &statistics, const QString &area);
+    /// The star rows: the figures of a light frame's stars, or "-" for other frames (nullptr).
+    void showStars(const engine::StarFigures *stars);
 
     /// A level as the panel writes it: two decimals, or six significant digits for very
     /// large or small levels.
@@ -23,4 +25,5 @@ private:
     QLabel *addRow(const char *name, const QString &caption);
 
     QLabel *area_, *minimum_, *maximum_, *mean_, *median_, *deviation_, *noise_, *blank_, *saturated_;
+    QLabel *stars_, *fwhm_, *roundness_;
 };

@@ -219,3 +219,12 @@ TEST(StarShapes, CentresAtTheEdgeOrOnEmptySkyAreNotCounted) {
     EXPECT_EQ(engine::measureStarShapes(flat, centres).count, 0u);
     EXPECT_EQ(engine::measureStarShapes(flat, {}).medianFwhm, 0.0);
 }
+
+TEST(StarShapes, AFrameIsMeasuredAtTheStarsItsDetectionFinds) {
+    std::vector<engine::StarCentre> centres;
+    const engine::Image image = starFrame(2.0, 2.0, centres);
+    const engine::StarFigures found = engine::measureStars(image);
+    EXPECT_EQ(found.count, centres.size());
+    EXPECT_NEAR(found.medianFwhm, 2.35482 * 2.0, 0.04 * 2.35482 * 2.0);
+    EXPECT_EQ(engine::measureStars(engine::Image(64, 64, 800.0f)).count, 0u) << "a starless frame has none";
+}

@@ -426,3 +426,29 @@ TEST(ImageViewer, SideBySideViewersKeepTheirOwnState) {
     EXPECT_EQ(openViewers()[0]->stretchHigh(), 59999);
     closeAllViewers();
 }
+
+namespace {
+
+// A light's stars are counted and measured; a calibration frame shows no star figures.
+TEST(ImageViewerStatistics, LightFramesShowTheirStarsOthersDoNot) {
+    engine::Image sky(128, 128, 800.0f);
+    for (int i = 0; i < 9; ++i) {
+        const double cx = 20.5 + 40.0 * (i % 3), cy = 20.5 + 40.0 * (i / 3);
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x) {
+                const double r2 = ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / (2.0 * 2.0 * 2.0);
+                sky.at(x, y) += static_cast<float>(4000.0 * std::exp(-r2)) + static_cast<float>((x * 7 + y * 13) % 5);
+            }
+    }
+    struct Case { const char *type; QString stars; };
+    for (const Case &c : {Case{"'LIGHT   '", "9"}, Case{"'Light Frame'", "9"}, Case{"'DARK    '", "-"}}) {
+        SCOPED_TRACE(c.type);
+        auto document = documentWith(sky, 0, 0);
+        document->SetFITSKey("IMAGETYP", std::string(c.type).substr(1, std::string(c.type).size() - 2));
+        ImageViewer viewer(document);
+        EXPECT_EQ(labelText(viewer, "statStars"), c.stars);
+        EXPECT_EQ(labelText(viewer, "statFwhm") == "-", c.stars == "-");
+    }
+}
+
+} // namespace
