@@ -48,17 +48,38 @@ AutomationError badFits(const std::string &path, int status) {
                            "FITS file is truncated or damaged: " + path + " (" + cfitsioText(status) + ")");
 }
 
-/// True when the file starts like every FITS file does, or is gzip-compressed (as archives
-/// serve FITS files; cfitsio unpacks them in memory); anything else is not worth handing to cfitsio.
-bool hasFitsSignature(const std::string &path) {
+enum class Signature { Fits, Gzip, Other };
+
+/// How the file starts: like every FITS file, gzip-compressed (as archives serve FITS
+/// files; cfitsio unpacks them in memory), or otherwise, not worth handing to cfitsio.
+Signature signatureOf(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw standardError(err::PathFileAccess, "cannot read " + path);
     char start[9] = {};
     in.read(start, sizeof start);
     const auto count = static_cast<std::size_t>(in.gcount());
-    const bool gzip = count >= 2 && start[0] == '\x1f' && start[1] == '\x8b';
-    return gzip || (count == sizeof start && std::memcmp(start, "SIMPLE  =", sizeof start) == 0);
+    if (count >= 2 && start[0] == '\x1f' && start[1] == '\x8b')
+        return Signature::Gzip;
+    return count == sizeof start && std::memcmp(start, "SIMPLE  =", sizeof start) == 0 ? Signature::Fits
+                                                                                        : Signature::Other;
+}
+
+/// cfitsio allocates the unpacked size a gzip file's last four bytes claim before it
+/// unpacks anything, so a damaged 200-byte file could make it take gigabytes. Deflate
+/// packs at most 1032 to 1; a claim beyond that cannot be true.
+void checkGzipClaim(const std::string &path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const auto size = static_cast<std::uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+    unsigned char trailer[4] = {};
+    if (size >= sizeof trailer) {
+        in.seekg(-static_cast<std::streamoff>(sizeof trailer), std::ios::end);
+        in.read(reinterpret_cast<char *>(trailer), sizeof trailer);
+    }
+    const std::uint64_t claimed = trailer[0] | trailer[1] << 8 | trailer[2] << 16 | std::uint64_t(trailer[3]) << 24;
+    constexpr std::uint64_t MaxRatio = 1032, Slack = 65536;
+    if (!in || size < sizeof trailer || claimed > size * MaxRatio + Slack)
+        throw AutomationError(err::BadFits, "gzip-compressed FITS file is damaged: " + path);
 }
 
 FitsHandle openFits(const std::string &path) {
@@ -67,8 +88,11 @@ FitsHandle openFits(const std::string &path) {
         throw standardError(err::FileNotFound, path);
     if (fs::is_directory(path, error))
         throw standardError(err::PathFileAccess, path + " is a folder, not a file");
-    if (!hasFitsSignature(path))
+    const Signature signature = signatureOf(path);
+    if (signature == Signature::Other)
         throw AutomationError(err::NotFits, "Not a FITS file: " + path);
+    if (signature == Signature::Gzip)
+        checkGzipClaim(path);
     fitsfile *raw = nullptr;
     int status = 0;
     // The disk-file call takes the name literally: no extended syntax, so names with

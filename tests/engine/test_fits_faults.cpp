@@ -168,6 +168,11 @@ TEST(FitsFaults, ReadsGzipCompressedFitsAndRefusesACutOffOne) {
     const std::string cut = folder.file("cut off.fits.gz");
     rawfits::write(cut, bytes.substr(0, bytes.size() / 2));
     expectError(engine::err::BadFits, cut, [&] { FitsImageReader(cut).readImage(); });
+
+    // The unpacked size in the last four bytes is what cfitsio allocates up front.
+    const std::string claimsTooMuch = folder.file("claims 2 GiB.fits.gz");
+    rawfits::write(claimsTooMuch, bytes.substr(0, bytes.size() - 4) + std::string("\x00\x00\x00\x80", 4));
+    expectError(engine::err::BadFits, claimsTooMuch, [&] { FitsImageReader reader(claimsTooMuch); });
 }
 
 TEST(FitsFaults, InfinitePixelsSurviveReadingAndEverySixteenBitClipIsRecorded) {
