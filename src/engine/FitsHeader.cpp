@@ -63,7 +63,9 @@ std::string normalizedName(const std::string &text) {
     std::size_t i = 0;
     while ((i = text.find_first_not_of(' ', i)) != std::string::npos) {
         const auto end = std::min(text.find(' ', i), text.size());
-        name += (name.empty() ? "" : " ") + text.substr(i, end - i);
+        if (!name.empty())
+            name += ' ';
+        name.append(text, i, end - i);
         i = end;
     }
     return upper(name);
