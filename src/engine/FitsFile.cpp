@@ -66,8 +66,9 @@ Signature signatureOf(const std::string &path) {
 }
 
 /// cfitsio allocates the unpacked size a gzip file's last four bytes claim before it
-/// unpacks anything, so a damaged 200-byte file could make it take gigabytes. Deflate
-/// packs at most 1032 to 1; a claim beyond that cannot be true.
+/// unpacks anything (4 GiB when they say 0), so a damaged 200-byte file could make it take
+/// gigabytes. Deflate packs at most 1032 to 1, and a FITS file holds at least one block of
+/// 2880 bytes; a claim outside that cannot be true.
 void checkGzipClaim(const std::string &path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     const auto size = static_cast<std::uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
@@ -77,8 +78,8 @@ void checkGzipClaim(const std::string &path) {
         in.read(reinterpret_cast<char *>(trailer), sizeof trailer);
     }
     const std::uint64_t claimed = trailer[0] | trailer[1] << 8 | trailer[2] << 16 | std::uint64_t(trailer[3]) << 24;
-    constexpr std::uint64_t MaxRatio = 1032, Slack = 65536;
-    if (!in || size < sizeof trailer || claimed > size * MaxRatio + Slack)
+    constexpr std::uint64_t MaxRatio = 1032, Slack = 65536, FitsBlock = 2880;
+    if (!in || size < sizeof trailer || claimed < FitsBlock || claimed > size * MaxRatio + Slack)
         throw AutomationError(err::BadFits, "gzip-compressed FITS file is damaged: " + path);
 }
 

@@ -169,10 +169,12 @@ TEST(FitsFaults, ReadsGzipCompressedFitsAndRefusesACutOffOne) {
     rawfits::write(cut, bytes.substr(0, bytes.size() / 2));
     expectError(engine::err::BadFits, cut, [&] { FitsImageReader(cut).readImage(); });
 
-    // The unpacked size in the last four bytes is what cfitsio allocates up front.
-    const std::string claimsTooMuch = folder.file("claims 2 GiB.fits.gz");
-    rawfits::write(claimsTooMuch, bytes.substr(0, bytes.size() - 4) + std::string("\x00\x00\x00\x80", 4));
-    expectError(engine::err::BadFits, claimsTooMuch, [&] { FitsImageReader reader(claimsTooMuch); });
+    // The unpacked size in the last four bytes is what cfitsio allocates up front (0: 4 GiB).
+    for (const std::string &claim : {std::string("\x00\x00\x00\x80", 4), std::string(4, '\0')}) {
+        const std::string claimsTooMuch = folder.file("claims too much.fits.gz");
+        rawfits::write(claimsTooMuch, bytes.substr(0, bytes.size() - 4) + claim);
+        expectError(engine::err::BadFits, claimsTooMuch, [&] { FitsImageReader reader(claimsTooMuch); });
+    }
 }
 
 TEST(FitsFaults, InfinitePixelsSurviveReadingAndEverySixteenBitClipIsRecorded) {
