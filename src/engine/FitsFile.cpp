@@ -66,9 +66,9 @@ Signature signatureOf(const std::string &path) {
 }
 
 /// cfitsio allocates the unpacked size a gzip file's last four bytes claim before it
-/// unpacks anything (4 GiB when they say 0), so a damaged 200-byte file could make it take
-/// gigabytes. Deflate packs at most 1032 to 1, and a FITS file holds at least one block of
-/// 2880 bytes; a claim outside that cannot be true.
+/// unpacks anything, plus 4 GiB when the claim is below the packed size (it takes the
+/// file for one over 4 GiB), so a damaged small file could make it take gigabytes. Deflate
+/// packs at most 1032 to 1, and FITS headers always pack; a claim outside that is refused.
 void checkGzipClaim(const std::string &path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     const auto size = static_cast<std::uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
@@ -79,7 +79,7 @@ void checkGzipClaim(const std::string &path) {
     }
     const std::uint64_t claimed = trailer[0] | trailer[1] << 8 | trailer[2] << 16 | std::uint64_t(trailer[3]) << 24;
     constexpr std::uint64_t MaxRatio = 1032, Slack = 65536, FitsBlock = 2880;
-    if (!in || size < sizeof trailer || claimed < FitsBlock || claimed > size * MaxRatio + Slack)
+    if (!in || size < sizeof trailer || claimed < std::max(FitsBlock, size) || claimed > size * MaxRatio + Slack)
         throw AutomationError(err::BadFits, "gzip-compressed FITS file is damaged: " + path);
 }
 

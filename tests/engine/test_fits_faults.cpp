@@ -169,8 +169,10 @@ TEST(FitsFaults, ReadsGzipCompressedFitsAndRefusesACutOffOne) {
     rawfits::write(cut, bytes.substr(0, bytes.size() / 2));
     expectError(engine::err::BadFits, cut, [&] { FitsImageReader(cut).readImage(); });
 
-    // The unpacked size in the last four bytes is what cfitsio allocates up front (0: 4 GiB).
-    for (const std::string &claim : {std::string("\x00\x00\x00\x80", 4), std::string(4, '\0')}) {
+    // The unpacked size in the last four bytes is what cfitsio allocates up front, 4 GiB
+    // more when it is below the packed size.
+    for (const std::string &claim :
+         {std::string("\x00\x00\x00\x80", 4), std::string(4, '\0'), std::string("\x10\x00\x00\x00", 4)}) {
         const std::string claimsTooMuch = folder.file("claims too much.fits.gz");
         rawfits::write(claimsTooMuch, bytes.substr(0, bytes.size() - 4) + claim);
         expectError(engine::err::BadFits, claimsTooMuch, [&] { FitsImageReader reader(claimsTooMuch); });
