@@ -48,14 +48,39 @@ AutomationError badFits(const std::string &path, int status) {
                            "FITS file is truncated or damaged: " + path + " (" + cfitsioText(status) + ")");
 }
 
-/// True when the file starts like every FITS file does; anything else is not worth handing to cfitsio.
-bool hasFitsSignature(const std::string &path) {
+enum class Signature { Fits, Gzip, Other };
+
+/// How the file starts: like every FITS file, gzip-compressed (as archives serve FITS
+/// files; cfitsio unpacks them in memory), or otherwise, not worth handing to cfitsio.
+Signature signatureOf(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw standardError(err::PathFileAccess, "cannot read " + path);
     char start[9] = {};
     in.read(start, sizeof start);
-    return in.gcount() == sizeof start && std::memcmp(start, "SIMPLE  =", sizeof start) == 0;
+    const auto count = static_cast<std::size_t>(in.gcount());
+    if (count >= 2 && start[0] == '\x1f' && start[1] == '\x8b')
+        return Signature::Gzip;
+    return count == sizeof start && std::memcmp(start, "SIMPLE  =", sizeof start) == 0 ? Signature::Fits
+                                                                                        : Signature::Other;
+}
+
+/// cfitsio allocates the unpacked size a gzip file's last four bytes claim before it
+/// unpacks anything, plus 4 GiB when the claim is below the packed size (it takes the
+/// file for one over 4 GiB), so a damaged small file could make it take gigabytes. Deflate
+/// packs at most 1032 to 1, and FITS headers always pack; a claim outside that is refused.
+void checkGzipClaim(const std::string &path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const auto size = static_cast<std::uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+    unsigned char trailer[4] = {};
+    if (size >= sizeof trailer) {
+        in.seekg(-static_cast<std::streamoff>(sizeof trailer), std::ios::end);
+        in.read(reinterpret_cast<char *>(trailer), sizeof trailer);
+    }
+    const std::uint64_t claimed = trailer[0] | trailer[1] << 8 | trailer[2] << 16 | std::uint64_t(trailer[3]) << 24;
+    constexpr std::uint64_t MaxRatio = 1032, Slack = 65536, FitsBlock = 2880;
+    if (!in || size < sizeof trailer || claimed < std::max(FitsBlock, size) || claimed > size * MaxRatio + Slack)
+        throw AutomationError(err::BadFits, "gzip-compressed FITS file is damaged: " + path);
 }
 
 FitsHandle openFits(const std::string &path) {
@@ -64,8 +89,11 @@ FitsHandle openFits(const std::string &path) {
         throw standardError(err::FileNotFound, path);
     if (fs::is_directory(path, error))
         throw standardError(err::PathFileAccess, path + " is a folder, not a file");
-    if (!hasFitsSignature(path))
+    const Signature signature = signatureOf(path);
+    if (signature == Signature::Other)
         throw AutomationError(err::NotFits, "Not a FITS file: " + path);
+    if (signature == Signature::Gzip)
+        checkGzipClaim(path);
     fitsfile *raw = nullptr;
     int status = 0;
     // The disk-file call takes the name literally: no extended syntax, so names with
@@ -77,6 +105,23 @@ FitsHandle openFits(const std::string &path) {
     return file;
 }
 
+/// cfitsio reports an extension of a type it does not know (XTENSION = 'XZQ-EXTN') as an
+/// image; only a standard IMAGE extension, or a tile-compressed image, holds one.
+bool isImageExtension(fitsfile *file, int &status) {
+    int hdu = 1;
+    if (fits_get_hdu_num(file, &hdu) == 1)
+        return true;
+    if (fits_is_compressed_image(file, &status))
+        return true;
+    char xtension[FLEN_VALUE] = "";
+    fits_read_key(file, TSTRING, "XTENSION", xtension, nullptr, &status);
+    if (status != 0)
+        return false;
+    std::string type(xtension);
+    type.erase(type.find_last_not_of(' ') + 1);
+    return type == "IMAGE";
+}
+
 /// Moves to the first HDU holding an image of at least two axes and returns its axes.
 /// HDUs are visited one by one rather than counted first: counting reads to the end of
 /// the file, and junk after the image would then spoil a perfectly readable image.
@@ -84,7 +129,8 @@ std::vector<long> moveToFirstImage(fitsfile *file, const std::string &path) {
     int status = 0;
     for (int type = IMAGE_HDU; status == 0; fits_movrel_hdu(file, 1, &type, &status)) {
         int naxis = 0;
-        if (type != IMAGE_HDU || fits_get_img_dim(file, &naxis, &status) != 0 || naxis < 2)
+        if (type != IMAGE_HDU || !isImageExtension(file, status) || fits_get_img_dim(file, &naxis, &status) != 0 ||
+            naxis < 2)
             continue;
         std::vector<long> axes(static_cast<std::size_t>(naxis));
         fits_get_img_size(file, naxis, axes.data(), &status);
@@ -105,20 +151,24 @@ void checkDataComplete(fitsfile *file, const std::string &path, const std::vecto
         return; // tiles are checked as they are read
     int bitpix = 0;
     fits_get_img_type(file, &bitpix, &status);
-    LONGLONG headerStart = 0, dataStart = 0, dataEnd = 0;
-    fits_get_hduaddrll(file, &headerStart, &dataStart, &dataEnd, &status);
+    LONGLONG headerStart = 0, dataStart = 0, paddedEnd = 0;
+    fits_get_hduaddrll(file, &headerStart, &dataStart, &paddedEnd, &status);
     if (status != 0)
         throw badFits(path, status);
-    std::uintmax_t dataBytes = static_cast<std::uintmax_t>(std::abs(bitpix) / 8);
+    // Axes from a hostile header can multiply past 2^64 and wrap to a small size, so every
+    // product is checked: the image must be refused before anything is allocated for it.
+    std::uint64_t dataEnd = static_cast<std::uint64_t>(std::abs(bitpix) / 8);
+    bool overflow = false;
     for (long n : axes)
-        dataBytes *= static_cast<std::uintmax_t>(n);
-    std::error_code error;
-    const auto fileSize = fs::file_size(path, error);
-    if (error || fileSize < static_cast<std::uintmax_t>(dataStart) + dataBytes)
+        overflow = overflow || __builtin_mul_overflow(dataEnd, static_cast<std::uint64_t>(n), &dataEnd);
+    overflow = overflow || __builtin_add_overflow(dataEnd, static_cast<std::uint64_t>(dataStart), &dataEnd);
+    // The logical size, not the size on disk: a gzip-compressed file is read unpacked in memory.
+    const auto fileSize = static_cast<std::uint64_t>(file->Fptr->logfilesize);
+    if (overflow || fileSize < dataEnd)
         throw AutomationError(err::BadFits, "FITS file is truncated: " + path);
 }
 
-FitsHeader readHeader(fitsfile *file, const std::string &path) {
+FitsHeader readCurrentHeader(fitsfile *file, const std::string &path) {
     char *text = nullptr;
     int cardCount = 0;
     int status = 0;
@@ -136,6 +186,33 @@ FitsHeader readHeader(fitsfile *file, const std::string &path) {
         if (!FitsHeader::isDataLayoutKeyword(FitsHeader::keywordOf(card)))
             header.appendCard(card);
     }
+    return header;
+}
+
+/// An image in an extension carries its own cards over the primary header's, which holds
+/// the observation (EXPTIME, DATE-OBS, CCD-TEMP) in multi-extension camera files; the FITS
+/// INHERIT convention merges them unless the extension says INHERIT = F.
+FitsHeader readHeader(fitsfile *file, const std::string &path) {
+    FitsHeader header = readCurrentHeader(file, path);
+    int hdu = 1;
+    if (fits_get_hdu_num(file, &hdu) == 1)
+        return header;
+    int inherit = 1;
+    int status = 0;
+    fits_read_key(file, TLOGICAL, "INHERIT", &inherit, nullptr, &status);
+    if (status == 0 && !inherit)
+        return header;
+    status = 0;
+    fits_clear_errmsg();
+    int type = 0;
+    fits_movabs_hdu(file, 1, &type, &status);
+    if (status != 0)
+        throw badFits(path, status);
+    const FitsHeader primary = readCurrentHeader(file, path);
+    fits_movabs_hdu(file, hdu, &type, &status);
+    if (status != 0)
+        throw badFits(path, status);
+    header.inheritFrom(primary);
     return header;
 }
 
@@ -195,6 +272,7 @@ struct FitsImageReader::Impl {
     int height = 0;
     FitsHeader header;
     int bitpix = FLOAT_IMG;
+    bool compressed = false;
     /// Set when this reader scales plain stored integers itself (cfitsio's scaling is off).
     std::optional<IntegerScaling> integerScaling;
 
@@ -203,7 +281,8 @@ struct FitsImageReader::Impl {
         fits_get_img_type(file.get(), &bitpix, &status);
         if (status != 0)
             throw badFits(path, status);
-        if (bitpix < 0 || fits_is_compressed_image(file.get(), &status))
+        compressed = fits_is_compressed_image(file.get(), &status);
+        if (bitpix < 0 || compressed)
             return; // floats and compressed tiles: cfitsio converts
         IntegerScaling scaling;
         scaling.scale = keywordNumber(file.get(), "BSCALE", path).value_or(1.0);
@@ -218,10 +297,12 @@ struct FitsImageReader::Impl {
 
     void read(LONGLONG first, LONGLONG count, float *out, int &status) const {
         if (!integerScaling) {
-            // Undefined pixels (NaN floats, BLANK integers) come back as NaN.
+            // Plain floats are taken as stored: a null value would make cfitsio turn +-Inf
+            // into it too. Compressed tiles need it for their undefined pixels (NaN).
             float undefined = std::numeric_limits<float>::quiet_NaN();
             int anyUndefined = 0;
-            fits_read_img(file.get(), TFLOAT, first, count, &undefined, out, &anyUndefined, &status);
+            fits_read_img(file.get(), TFLOAT, first, count, compressed ? &undefined : nullptr, out, &anyUndefined,
+                          &status);
             return;
         }
         const IntegerScaling &scaling = *integerScaling;
@@ -238,16 +319,18 @@ FitsImageReader::FitsImageReader(const std::string &path) : impl_(std::make_uniq
     impl_->path = path;
     impl_->file = openFits(path);
     const auto axes = moveToFirstImage(impl_->file.get(), path);
-    if (axes[0] > INT_MAX || axes[1] > INT_MAX || axes[0] * axes[1] > LONG_MAX / 8)
-        throw standardError(err::Overflow, "image too large in " + path);
     checkDataComplete(impl_->file.get(), path, axes);
+    if (axes[0] > INT_MAX || axes[1] > INT_MAX)
+        throw standardError(err::Overflow, "image too large in " + path);
     impl_->width = static_cast<int>(axes[0]);
     impl_->height = static_cast<int>(axes[1]);
     impl_->header = readHeader(impl_->file.get(), path);
     impl_->prepareIntegerScaling();
-    long planes = 1;
+    // Tile-compressed cubes skip the size check, so their axes may still multiply past 2^64.
+    std::uint64_t planes = 1;
     for (std::size_t i = 2; i < axes.size(); ++i)
-        planes *= axes[i];
+        if (__builtin_mul_overflow(planes, static_cast<std::uint64_t>(axes[i]), &planes))
+            throw AutomationError(err::BadFits, "FITS file claims more image planes than can exist: " + path);
     if (planes > 1)
         impl_->header.appendCard("HISTORY Plane 1 of " + std::to_string(planes) +
                                  " of a 3-D image was read; the other planes were left out.");
@@ -349,6 +432,22 @@ std::uint16_t toStored16(float value) {
     return static_cast<std::uint16_t>(std::nearbyint(value));
 }
 
+/// A HISTORY text saying how many pixels a 16-bit save could not store as they were;
+/// empty when every pixel fits. Calibrated frames often hold negative pixels, and a user
+/// must be able to see in the header that they were clipped.
+std::string clippingHistory(const Image &image) {
+    std::size_t blank = 0, below = 0, above = 0;
+    for (float value : image.pixels) {
+        blank += std::isnan(value);
+        below += value < 0.0f;
+        above += value > 65535.0f;
+    }
+    if (blank + below + above == 0)
+        return {};
+    return "16-bit save: " + std::to_string(blank) + " blank and " + std::to_string(below) +
+           " negative pixels stored as 0, " + std::to_string(above) + " above 65535 as 65535";
+}
+
 void writePixels(fitsfile *file, const Image &image, int &status) {
     constexpr int BlockRows = 64;
     const auto width = static_cast<std::size_t>(image.width);
@@ -418,9 +517,19 @@ void writeFits16(const std::string &path, const Image &image, const FitsHeader &
     if (error)
         target = path;
 
+    // Replacing goes by rename, which would happily put a new file (with a new owner) in
+    // place of one the user made read-only. Root passes every access check: the mode says it.
+    if (fs::exists(target, error) && (::access(target.c_str(), W_OK) != 0 ||
+                                      (fs::status(target, error).permissions() &
+                                       (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) ==
+                                          fs::perms::none))
+        throw saveError(path, "the file is read-only");
+
     FitsHeader cards = header;
     cards.set("CBLACK", displayBlack);
     cards.set("CWHITE", displayWhite);
+    if (const std::string history = clippingHistory(image); !history.empty())
+        cards.set("HISTORY", history);
 
     std::unique_ptr<TemporaryFile> temporary;
     FitsHandle file = createTemporaryFits(target, temporary);

@@ -28,9 +28,17 @@ bool isCommentary(const std::string &keyword) {
     return keyword.empty() || keyword == "COMMENT" || keyword == "HISTORY";
 }
 
-// Lenient: some writers omit the blank after the '=' of column 9.
-bool hasValueIndicator(const std::string &card) {
-    return card.size() > KeywordLength && card[KeywordLength] == '=' && !isCommentary(FitsHeader::keywordOf(card));
+constexpr const char *HierarchKeyword = "HIERARCH";
+
+/// Where a card's value indicator '=' stands, or npos for a card without a value. Lenient:
+/// some writers omit the blank after the '=' of column 9. HIERARCH cards have theirs after
+/// the long name.
+std::size_t valueIndicator(const std::string &card) {
+    const std::string keyword = FitsHeader::keywordOf(card);
+    if (keyword == HierarchKeyword)
+        return card.find('=', KeywordLength);
+    return card.size() > KeywordLength && card[KeywordLength] == '=' && !isCommentary(keyword) ? KeywordLength
+                                                                                              : std::string::npos;
 }
 
 std::string trimRight(std::string text) {
@@ -47,6 +55,20 @@ std::string upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); });
     return text;
+}
+
+/// The words of a text in capitals, joined by single blanks.
+std::string normalizedName(const std::string &text) {
+    std::string name;
+    std::size_t i = 0;
+    while ((i = text.find_first_not_of(' ', i)) != std::string::npos) {
+        const auto end = std::min(text.find(' ', i), text.size());
+        if (!name.empty())
+            name += ' ';
+        name.append(text, i, end - i);
+        i = end;
+    }
+    return upper(name);
 }
 
 std::string padded(std::string text, std::size_t length) {
@@ -104,12 +126,13 @@ struct CardValue {
 CardValue parseCard(const std::vector<std::string> &cards, std::size_t index) {
     const std::string &card = cards[index];
     CardValue result;
-    if (!hasValueIndicator(card)) {
+    const auto indicator = valueIndicator(card);
+    if (indicator == std::string::npos) {
         // Commentary cards (COMMENT, HISTORY, blank) carry free text instead of a value.
         result.value = trim(card.substr(KeywordLength));
         return result;
     }
-    const auto start = card.find_first_not_of(' ', KeywordLength + 1);
+    const auto start = card.find_first_not_of(' ', indicator + 1);
     if (start == std::string::npos)
         return result;
     if (card[start] == '/') {
@@ -248,12 +271,41 @@ bool FitsHeader::isDataLayoutKeyword(const std::string &keyword) {
            std::all_of(keyword.begin() + 5, keyword.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+std::string FitsHeader::fullKeywordOf(const std::string &card) {
+    const auto indicator = keywordOf(card) == HierarchKeyword ? valueIndicator(card) : std::string::npos;
+    if (indicator == std::string::npos)
+        return keywordOf(card);
+    return normalizedName(card.substr(0, indicator));
+}
+
 FitsValue FitsHeader::get(const std::string &keyword) const {
-    const std::string wanted = upper(keyword);
-    for (std::size_t i = 0; i < cards_.size(); ++i)
-        if (keywordOf(cards_[i]) == wanted)
+    const std::string wanted = normalizedName(keyword);
+    const std::string hierarch = std::string(HierarchKeyword) + " " + wanted;
+    for (std::size_t i = 0; i < cards_.size(); ++i) {
+        const std::string name = fullKeywordOf(cards_[i]);
+        if (name == wanted || name == hierarch)
             return parseCard(cards_, i).value;
+    }
     return {};
+}
+
+void FitsHeader::inheritFrom(const FitsHeader &primary) {
+    std::vector<std::string> own;
+    for (const std::string &card : cards_)
+        if (!isCommentary(keywordOf(card)) && keywordOf(card) != ContinueKeyword)
+            own.push_back(fullKeywordOf(card));
+    std::vector<std::string> merged;
+    const auto &cards = primary.cards_;
+    for (std::size_t i = 0; i < cards.size();) {
+        const std::string name = fullKeywordOf(cards[i]);
+        const std::size_t span = isCommentary(name) ? 1 : parseCard(cards, i).cardCount;
+        if (!isCommentary(name) && name != ContinueKeyword && std::find(own.begin(), own.end(), name) == own.end())
+            merged.insert(merged.end(), cards.begin() + static_cast<std::ptrdiff_t>(i),
+                          cards.begin() + static_cast<std::ptrdiff_t>(i + span));
+        i += span;
+    }
+    merged.insert(merged.end(), cards_.begin(), cards_.end());
+    cards_ = std::move(merged);
 }
 
 void FitsHeader::set(const std::string &keyword, const FitsValue &value) {

@@ -1,0 +1,79 @@
+// libFuzzer target: any bytes as a group file, loaded into a whole program's group editor
+// on the offscreen platform. The loader may refuse a file with an AutomationError; it must
+// never crash, hang or leave the editor unusable.
+#include "app/Program.h"
+#include "app/SettingsStore.h"
+#include "engine/AutomationError.h"
+#include "engine/ObjectRegistry.h"
+#include "groups/GroupFile.h"
+#include "ui/Dialogs.h"
+#include "ui/FileListBox.h"
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSignalBlocker>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+/// Answers every dialog at once, as a user clicking OK would; nothing may block a fuzz run.
+class AnsweringDialogs : public Dialogs {
+public:
+    MessageAnswer message(const MessageRequest &request) override { return request.defaultButton; }
+    std::optional<QStringList> openFiles(const OpenFilesRequest &) override { return std::nullopt; }
+    std::optional<QString> chooseFolder(const QString &, const QString &) override { return std::nullopt; }
+    void showModal(QDialog &) override {}
+};
+
+struct FuzzProgram {
+    QTemporaryDir dir;
+    QString home = dir.filePath(QStringLiteral("home")) + QLatin1Char('/');
+    AnsweringDialogs dialogs;
+    SettingsStore settings{dir.filePath(QStringLiteral("settings"))};
+    engine::ObjectRegistry registry = engine::standardRegistry();
+    std::unique_ptr<Program> program;
+
+    FuzzProgram() {
+        QDir().mkpath(home);
+        QDir().mkpath(dir.filePath(QStringLiteral("drive")));
+        program = std::make_unique<Program>(dialogs, registry, settings,
+                                            ProgramFolders{home, dir.filePath(QStringLiteral("drive")) + '/'});
+        program->state.homeFolder = home;
+    }
+};
+
+FuzzProgram *fuzzProgram = nullptr;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(*argc, *argv); // lives as long as the fuzzing process
+    fuzzProgram = new FuzzProgram;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    Program &program = *fuzzProgram->program;
+    const QString name = QStringLiteral("M42_-20_1x1_300.dat");
+    QFile file(fuzzProgram->home + name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 0;
+    file.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
+    file.close();
+    FileListBox &groups = *program.frmControl->File1;
+    const QSignalBlocker quiet(groups);
+    groups.setPath(fuzzProgram->home);
+    groups.setCurrentRow(0);
+    try {
+        loadGroup(program);
+    } catch (const engine::AutomationError &) {
+        // A file the loader cannot take is refused with a numbered error.
+    }
+    return 0;
+}
