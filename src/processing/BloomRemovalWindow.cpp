@@ -65,7 +65,7 @@ QList<QCheckBox *> BloomRemovalWindow::passBoxes() const {
 }
 
 void BloomRemovalWindow::connectRules() {
-    const auto chooseMethod = [this](const QList<QWidget *> &enabled, const QList<QWidget *> &disabled) {
+    const auto chooseMethod = [](const QList<QWidget *> &enabled, const QList<QWidget *> &disabled) {
         for (QWidget *control : enabled)
             control->setEnabled(true);
         for (QWidget *control : disabled)

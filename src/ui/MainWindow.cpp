@@ -201,7 +201,7 @@ void MainWindow::createMenus() {
         created->setObjectName(QString::fromLatin1(name));
         return created;
     };
-    auto item = [this](QMenu *inMenu, const char *name, const QString &caption, bool checkable = false) {
+    auto item = [](QMenu *inMenu, const char *name, const QString &caption, bool checkable = false) {
         QAction *action = inMenu->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
         action->setCheckable(checkable);
