@@ -24,18 +24,21 @@ constexpr double pi = 3.14159265358979323846;
 /// A small fast generator (splitmix64), seeded per frame and row so rows fill in parallel.
 class Random {
 public:
-    explicit Random(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL) {}
-    std::uint64_t next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
+    // The seed is scrambled: seeds one apart would otherwise start sequences one step apart,
+    // and neighbouring rows would repeat each other shifted by a pixel (diagonal streaks).
+    explicit Random(std::uint64_t seed) : state_(scramble(seed * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL)) {}
+    std::uint64_t next() { return scramble(state_ += 0x9E3779B97F4A7C15ULL); }
     double uniform() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
     /// Close enough to a unit normal for noise (sum of four uniforms).
     double normal() { return (uniform() + uniform() + uniform() + uniform() - 2.0) * 1.7320508075688772; }
 
 private:
+    static std::uint64_t scramble(std::uint64_t z) {
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+
     std::uint64_t state_;
 };
 
