@@ -1,5 +1,6 @@
 // Regression tests for faults found running real and hostile FITS files through the reader and writer.
 #include "RawFits.h"
+#include "FolderContents.h"
 #include "TemporaryFolder.h"
 
 #include "engine/ErrorNumbers.h"
@@ -20,11 +21,6 @@ using engine::FitsImageReader;
 using engine::Image;
 
 namespace {
-
-std::string fileText(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 /// Expects `action` to raise `number` with a description that names `path`.
 template <class Action>

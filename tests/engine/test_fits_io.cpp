@@ -1,3 +1,4 @@
+#include "FolderContents.h"
 #include "TemporaryFolder.h"
 
 #include "engine/ErrorNumbers.h"
@@ -19,19 +20,6 @@ using engine::FitsImageReader;
 using engine::Image;
 
 namespace {
-
-std::string fileText(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> folderEntries(const std::filesystem::path &folder) {
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 /// Expects `action` to raise `number` with a description that names `path`.
 template <class Action>

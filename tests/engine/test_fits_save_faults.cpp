@@ -1,4 +1,5 @@
 // Saves interrupted by the system: a full disk half-way through, and the program killed mid-save.
+#include "FolderContents.h"
 #include "TemporaryFolder.h"
 
 #include "engine/ErrorNumbers.h"
@@ -23,19 +24,6 @@ using engine::FitsImageReader;
 using engine::Image;
 
 namespace {
-
-std::string fileText(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> folderEntries(const std::filesystem::path &folder) {
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 /// Runs `child` in a forked process and returns its exit code (or 128 + signal).
 template <class Child>
