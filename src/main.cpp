@@ -4,6 +4,7 @@
 #include "app/SettingsStore.h"
 #include "app/Startup.h"
 #include "app/Version.h"
+#include "engine/MemoryPolicy.h"
 #include "engine/ObjectRegistry.h"
 #include "processing/QuillonParameterStore.h"
 #include "ui/ConsoleDialogs.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 
 int main(int argc, char *argv[]) {
+    engine::keepFreedMemoryForReuse();
     // A run from cron or a script has no display: the windows exist but are never shown.
     if (runsWithoutWindow(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -10,8 +10,9 @@
 namespace engine {
 
 std::pair<double, double> automaticDisplayLimits(const Image &image) {
-    // A million samples place the percentiles well enough and keep a 4096 x 4096 frame fast.
-    constexpr std::size_t kMaxSamples = 1 << 20;
+    // A quarter of a million samples place the percentiles far closer than a screen's grey
+    // levels can show, and keep every open and save of a large frame fast.
+    constexpr std::size_t kMaxSamples = 1 << 18;
     const std::size_t count = image.pixels.size();
     const std::size_t step = std::max<std::size_t>(1, count / kMaxSamples);
     std::vector<float> samples;
@@ -22,13 +23,17 @@ std::pair<double, double> automaticDisplayLimits(const Image &image) {
     if (samples.empty())
         return {0.0, 1.0};
 
-    auto percentile = [&samples](double fraction) {
-        const auto index = static_cast<std::ptrdiff_t>(fraction * static_cast<double>(samples.size() - 1));
-        std::nth_element(samples.begin(), samples.begin() + index, samples.end());
-        return static_cast<double>(samples[static_cast<std::size_t>(index)]);
-    };
-    double low = percentile(0.005);
-    double high = percentile(0.995);
+    const auto last = static_cast<double>(samples.size() - 1);
+    const auto lowAt = samples.begin() + static_cast<std::ptrdiff_t>(0.005 * last);
+    const auto highAt = samples.begin() + static_cast<std::ptrdiff_t>(0.995 * last);
+    std::nth_element(samples.begin(), lowAt, samples.end());
+    double low = *lowAt;
+    // Everything after the low percentile is at or above it: the high one is found there.
+    double high = low;
+    if (highAt > lowAt) {
+        std::nth_element(lowAt + 1, highAt, samples.end());
+        high = *highAt;
+    }
     if (!(high > low)) {
         // A flat image: widen around its level so that it shows mid grey.
         low -= 0.5;

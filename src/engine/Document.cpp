@@ -133,9 +133,13 @@ void Document::requireImage(const char *member) const {
 }
 
 void Document::resetDisplayLimits(std::optional<double> black, std::optional<double> white) {
-    const auto [low, high] = automaticDisplayLimits(image_);
-    stretchMin_ = black.value_or(low);
-    stretchMax_ = white.value_or(high);
+    if (!black || !white) {
+        const auto [low, high] = automaticDisplayLimits(image_);
+        black = black.value_or(low);
+        white = white.value_or(high);
+    }
+    stretchMin_ = *black;
+    stretchMax_ = *white;
 }
 
 void Document::keepDisplayLimitsMeaningful() {

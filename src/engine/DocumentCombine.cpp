@@ -50,16 +50,20 @@ void Document::CombineImages(int alignType, bool normalize, int combineType, boo
     assign(std::move(result.image), std::move(result.header));
 }
 
-StackResult stackFiles(const std::string &pattern, int alignType, bool normalize, int combineType) {
-    const AlignMethod align = alignMethodOf(alignType);
-    const StackMethod method = stackMethodOf(combineType);
+std::vector<StackFrame> stackFramesOf(const std::string &pattern) {
     std::vector<StackFrame> frames;
     for (const std::string &path : filesMatching(pattern)) {
         const FitsImageReader reader(path);
         frames.push_back({path, reader.width(), reader.height(), reader.header(),
                           [path] { return FitsImageReader(path).readImage(); }});
     }
-    return stackFrames(frames, align, method, normalize);
+    return frames;
+}
+
+StackResult stackFiles(const std::string &pattern, int alignType, bool normalize, int combineType) {
+    const AlignMethod align = alignMethodOf(alignType);
+    const StackMethod method = stackMethodOf(combineType);
+    return stackFrames(stackFramesOf(pattern), align, method, normalize);
 }
 
 void Document::CombineFiles(const std::string &pattern, int alignType, bool normalize, int combineType, bool) {

@@ -424,41 +424,48 @@ FitsHandle createTemporaryFits(const fs::path &target, std::unique_ptr<Temporary
     throw saveError(target.string(), "no free temporary name");
 }
 
-std::uint16_t toStored16(float value) {
-    if (!(value > 0.0f)) // also NaN
-        return 0;
-    if (value >= 65535.0f)
-        return 65535;
-    return static_cast<std::uint16_t>(std::nearbyint(value));
+/// An image as 16-bit pixels, and how many pixels that could not store as they were.
+struct Stored16 {
+    std::vector<std::uint16_t> pixels;
+    std::size_t blank = 0, below = 0, above = 0;
+};
+
+/// Rounds to the nearest whole number, ties to even (as nearbyint does in the default
+/// rounding mode), clipping to 0..65535 with NaN as 0. One branch-free pass that vectorises:
+/// adding and taking away 2^23 leaves a float of 0..65535 rounded by the hardware.
+Stored16 toStored16(const Image &image) {
+    Stored16 stored;
+    stored.pixels.resize(image.pixels.size());
+    const float *in = image.pixels.data();
+    std::uint16_t *out = stored.pixels.data();
+    std::size_t blank = 0, below = 0, above = 0;
+    for (std::size_t i = 0, n = image.pixels.size(); i < n; ++i) {
+        const float v = in[i];
+        blank += v != v;
+        below += v < 0.0f;
+        above += v > 65535.0f;
+        const float clipped = v > 0.0f ? (v < 65535.0f ? v : 65535.0f) : 0.0f;
+        out[i] = static_cast<std::uint16_t>((clipped + 8388608.0f) - 8388608.0f);
+    }
+    stored.blank = blank;
+    stored.below = below;
+    stored.above = above;
+    return stored;
 }
 
 /// A HISTORY text saying how many pixels a 16-bit save could not store as they were;
 /// empty when every pixel fits. Calibrated frames often hold negative pixels, and a user
 /// must be able to see in the header that they were clipped.
-std::string clippingHistory(const Image &image) {
-    std::size_t blank = 0, below = 0, above = 0;
-    for (float value : image.pixels) {
-        blank += std::isnan(value);
-        below += value < 0.0f;
-        above += value > 65535.0f;
-    }
-    if (blank + below + above == 0)
+std::string clippingHistory(const Stored16 &stored) {
+    if (stored.blank + stored.below + stored.above == 0)
         return {};
-    return "16-bit save: " + std::to_string(blank) + " blank and " + std::to_string(below) +
-           " negative pixels stored as 0, " + std::to_string(above) + " above 65535 as 65535";
+    return "16-bit save: " + std::to_string(stored.blank) + " blank and " + std::to_string(stored.below) +
+           " negative pixels stored as 0, " + std::to_string(stored.above) + " above 65535 as 65535";
 }
 
-void writePixels(fitsfile *file, const Image &image, int &status) {
-    constexpr int BlockRows = 64;
-    const auto width = static_cast<std::size_t>(image.width);
-    std::vector<std::uint16_t> block(width * BlockRows);
-    for (int y = 0; y < image.height && status == 0; y += BlockRows) {
-        const int rows = std::min(BlockRows, image.height - y);
-        const std::size_t count = width * static_cast<std::size_t>(rows);
-        std::transform(image.row(y), image.row(y) + count, block.begin(), toStored16);
-        fits_write_img(file, TUSHORT, static_cast<LONGLONG>(y) * image.width + 1, static_cast<LONGLONG>(count),
-                       block.data(), &status);
-    }
+void writePixels(fitsfile *file, const Stored16 &stored, int &status) {
+    fits_write_img(file, TUSHORT, 1, static_cast<LONGLONG>(stored.pixels.size()),
+                   const_cast<std::uint16_t *>(stored.pixels.data()), &status);
 }
 
 /// The cards cfitsio writes itself when it creates an image (e.g. its two COMMENT lines
@@ -528,7 +535,8 @@ void writeFits16(const std::string &path, const Image &image, const FitsHeader &
     FitsHeader cards = header;
     cards.set("CBLACK", displayBlack);
     cards.set("CWHITE", displayWhite);
-    if (const std::string history = clippingHistory(image); !history.empty())
+    const Stored16 stored = toStored16(image);
+    if (const std::string history = clippingHistory(stored); !history.empty())
         cards.set("HISTORY", history);
 
     std::unique_ptr<TemporaryFile> temporary;
@@ -539,15 +547,18 @@ void writeFits16(const std::string &path, const Image &image, const FitsHeader &
     if (status == 0)
         writeCards(file.get(), cards, status);
     if (status == 0)
-        writePixels(file.get(), image, status);
+        writePixels(file.get(), stored, status);
     fits_close_file(file.release(), &status);
     if (status != 0)
         throw saveError(path, cfitsioText(status));
 
     try {
-        syncToDisk(temporary->path());
-        if (fs::exists(target, error))
+        // Only a file being replaced needs its successor on disk before the rename: after a
+        // power cut, the old file or the new one, never an empty one. A new file loses nothing.
+        if (fs::exists(target, error)) {
+            syncToDisk(temporary->path());
             fs::permissions(temporary->path(), fs::status(target).permissions());
+        }
         fs::rename(temporary->path(), target);
     } catch (const std::system_error &failure) {
         throw saveError(path, failure.code().message());

@@ -16,9 +16,10 @@ class FrameStore {
 public:
     FrameStore(std::size_t slots, int width, int height);
 
-    /// Writes a frame into a slot. Different slots may be written from different threads.
-    /// Raises 75 when the temporary file cannot be written (disk full).
-    void put(std::size_t slot, const Image &frame);
+    /// Writes rows [firstRow, firstRow + rowCount) of a slot's frame, in any order. Different
+    /// slots may be written from different threads. Raises 75 when the temporary file cannot
+    /// be written (disk full).
+    void putRows(std::size_t slot, int firstRow, int rowCount, const float *rows);
     /// Reads rows [firstRow, firstRow + rowCount) of a slot into out.
     void readRows(std::size_t slot, int firstRow, int rowCount, float *out) const;
 

@@ -14,4 +14,18 @@ namespace engine {
 /// make the outputs they reach NaN.
 Image warpFrame(const Image &frame, const AffineTransform &frameToReference);
 
+/// warpFrame a band of rows at a time, so that a large frame is resampled without a second
+/// full-size copy. The frame must outlive the warper.
+class FrameWarper {
+public:
+    FrameWarper(const Image &frame, const AffineTransform &frameToReference);
+    /// Rows [firstRow, firstRow + rows) of warpFrame's output into out (rows x width).
+    void warpRows(int firstRow, int rows, float *out) const;
+
+private:
+    const Image &frame_;
+    AffineTransform back_; // reference pixel -> frame pixel
+    bool finite_;          // the frame holds no NaN or infinite pixel
+};
+
 } // namespace engine

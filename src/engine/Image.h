@@ -22,4 +22,12 @@ struct Image {
     bool empty() const { return pixels.empty(); }
 };
 
+/// True when no pixel is NaN or infinite. Branch-free, so that it vectorises.
+inline bool allFinite(const Image &image) {
+    int nonFinite = 0;
+    for (const float v : image.pixels)
+        nonFinite |= !(v - v == 0.0f); // NaN - NaN and Inf - Inf are NaN
+    return nonFinite == 0;
+}
+
 } // namespace engine

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 namespace engine {
 namespace {
@@ -18,6 +19,7 @@ namespace {
 /// Rows of every frame held at once while combining: about this many bytes in all.
 constexpr std::size_t blockBytes = std::size_t{32} << 20;
 constexpr std::size_t historyText = 72; // characters after "HISTORY "
+constexpr int bandRows = 128;             // rows resampled and parked at a time
 
 const char *alignName(AlignMethod align) {
     switch (align) {
@@ -69,15 +71,27 @@ void prepareFrame(const StackFrame &frame, std::size_t slot, const FrameAligner 
         outcome.reason = outcome.alignment.failure;
         return;
     }
-    if (!isIdentity(outcome.alignment.transform))
-        image = warpFrame(image, outcome.alignment.transform);
-    if (normalize && !isReference) {
+    // The sky is measured on the frame as read: resampling moves pixels, not the sky's level.
+    if (normalize && !isReference)
         outcome.skyOffset = referenceSky - measureSky(image).level;
-        const float offset = static_cast<float>(outcome.skyOffset);
-        for (float &v : image.pixels)
-            v += offset; // NaN stays NaN
+    const float offset = static_cast<float>(outcome.skyOffset);
+    std::optional<FrameWarper> warper;
+    if (!isIdentity(outcome.alignment.transform))
+        warper.emplace(image, outcome.alignment.transform);
+    // Resampled and parked a band at a time: no second full-size copy of the frame.
+    std::vector<float> band(warper ? static_cast<std::size_t>(bandRows) * image.width : 0);
+    for (int firstRow = 0; firstRow < image.height; firstRow += bandRows) {
+        const int rows = std::min(bandRows, image.height - firstRow);
+        float *pixels = image.row(firstRow);
+        if (warper) {
+            warper->warpRows(firstRow, rows, band.data());
+            pixels = band.data();
+        }
+        if (offset != 0.0f)
+            for (std::size_t p = 0, n = static_cast<std::size_t>(rows) * image.width; p < n; ++p)
+                pixels[p] += offset; // NaN stays NaN
+        store.putRows(slot, firstRow, rows, pixels);
     }
-    store.put(slot, image);
     outcome.included = true;
 }
 
@@ -108,16 +122,16 @@ Image combineStored(const FrameStore &store, const std::vector<std::size_t> &slo
     return result;
 }
 
-FitsHeader describeStack(const std::vector<StackFrame> &frames, const StackReport &report, AlignMethod align,
-                         StackMethod method, bool normalize) {
-    FitsHeader header = frames.front().header;
-    header.set("NCOMBINE", static_cast<double>(report.combined));
+FitsHeader describeStack(const PreparedStack &prepared, int combined, StackMethod method) {
+    const StackReport &report = prepared.report;
+    FitsHeader header = prepared.headers.front();
+    header.set("NCOMBINE", static_cast<double>(combined));
     if (method == StackMethod::Sum) {
         double exposure = 0.0;
         bool stated = false;
-        for (std::size_t i = 0; i < frames.size(); ++i)
+        for (std::size_t i = 0; i < prepared.headers.size(); ++i)
             if (report.frames[i].included)
-                if (const auto t = exposureOf(frames[i].header)) {
+                if (const auto t = exposureOf(prepared.headers[i])) {
                     exposure += *t;
                     stated = true;
                 }
@@ -127,31 +141,42 @@ FitsHeader describeStack(const std::vector<StackFrame> &frames, const StackRepor
                 header.set("EXPOSURE", exposure);
         }
     }
-    addHistory(header, std::string("Combined ") + std::to_string(report.combined) + " of " +
-                           std::to_string(frames.size()) + " frames: " + methodName(method) + ", aligned by " +
-                           alignName(align) + (normalize ? ", sky levels matched by offset" : "") + ", reference " +
-                           frames.front().name);
+    addHistory(header, std::string("Combined ") + std::to_string(combined) + " of " +
+                           std::to_string(report.frames.size()) + " frames: " + methodName(method) + ", aligned by " +
+                           alignName(prepared.align) + (prepared.normalize ? ", sky levels matched by offset" : "") +
+                           ", reference " + report.frames.front().name);
     for (const FrameOutcome &outcome : report.frames)
         if (!outcome.included)
             addHistory(header, "Left out " + outcome.name + ": " + outcome.reason);
     return header;
 }
 
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 } // namespace
 
-StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align, StackMethod method, bool normalize) {
+PreparedStack::PreparedStack() = default;
+PreparedStack::PreparedStack(PreparedStack &&) noexcept = default;
+PreparedStack::~PreparedStack() = default;
+
+PreparedStack prepareStack(const std::vector<StackFrame> &frames, AlignMethod align, bool normalize) {
     if (frames.empty())
         throw standardError(err::InvalidCall, "no frames to combine");
     checkSizes(frames);
-    const int width = frames.front().width, height = frames.front().height;
-    FrameStore store(frames.size(), width, height);
-    StackResult result;
-    result.report.frames.resize(frames.size());
+    const auto start = std::chrono::steady_clock::now();
+    PreparedStack prepared;
+    prepared.align = align;
+    prepared.normalize = normalize;
+    prepared.width = frames.front().width;
+    prepared.height = frames.front().height;
+    for (const StackFrame &frame : frames)
+        prepared.headers.push_back(frame.header);
+    prepared.store = std::make_unique<FrameStore>(frames.size(), prepared.width, prepared.height);
+    StackReport &report = prepared.report;
+    report.frames.resize(frames.size());
 
-    const auto since = [](std::chrono::steady_clock::time_point start) {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    const auto prepareStart = std::chrono::steady_clock::now();
     std::unique_ptr<FrameAligner> aligner;
     double referenceSky = 0.0;
     {
@@ -162,28 +187,39 @@ StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align
     }
     parallelFor(static_cast<std::ptrdiff_t>(frames.size()), [&](std::ptrdiff_t i) {
         const std::size_t slot = static_cast<std::size_t>(i);
-        prepareFrame(frames[slot], slot, *aligner, slot == 0, referenceSky, normalize, store, result.report.frames[slot]);
+        prepareFrame(frames[slot], slot, *aligner, slot == 0, referenceSky, normalize, *prepared.store,
+                     report.frames[slot]);
     });
 
-    std::vector<std::size_t> slots;
     std::string leftOut;
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        const FrameOutcome &outcome = result.report.frames[i];
+    for (const FrameOutcome &outcome : report.frames)
         if (outcome.included)
-            slots.push_back(i);
+            ++report.combined;
         else
             leftOut += (leftOut.empty() ? "" : "; ") + outcome.name + " (" + outcome.reason + ")";
-    }
-    if (slots.size() < std::min<std::size_t>(2, frames.size()) || !result.report.frames.front().included)
+    if (report.combined < std::min<int>(2, static_cast<int>(frames.size())) || !report.frames.front().included)
         throw AutomationError(err::NoAlignment, "Alignment failed: fewer than two frames can be combined; left out: " +
                                                     leftOut);
-    result.report.combined = static_cast<int>(slots.size());
-    result.report.prepareSeconds = since(prepareStart);
-    const auto combineStart = std::chrono::steady_clock::now();
-    result.image = combineStored(store, slots, width, height, method);
-    result.report.combineSeconds = since(combineStart);
-    result.header = describeStack(frames, result.report, align, method, normalize);
+    report.prepareSeconds = secondsSince(start);
+    return prepared;
+}
+
+StackResult combinePrepared(const PreparedStack &prepared, StackMethod method) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::size_t> slots;
+    for (std::size_t i = 0; i < prepared.report.frames.size(); ++i)
+        if (prepared.report.frames[i].included)
+            slots.push_back(i);
+    StackResult result;
+    result.image = combineStored(*prepared.store, slots, prepared.width, prepared.height, method);
+    result.header = describeStack(prepared, static_cast<int>(slots.size()), method);
+    result.report = prepared.report;
+    result.report.combineSeconds = secondsSince(start);
     return result;
+}
+
+StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align, StackMethod method, bool normalize) {
+    return combinePrepared(prepareStack(frames, align, normalize), method);
 }
 
 } // namespace engine

@@ -6,6 +6,7 @@
 #include "SimilarityTransform.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,20 +49,48 @@ struct StackResult {
     StackReport report;
 };
 
-/// Aligns frames onto the first and combines them. Each frame is read once, aligned,
-/// resampled and parked in a temporary file (FrameStore); then row blocks of every parked
-/// frame are combined on all cores. Frames are read and aligned two at a time, one per core.
+class FrameStore;
+
+/// Frames read, aligned, resampled, levelled and parked on disk, ready to be combined by
+/// any method (more than once, without aligning again).
+struct PreparedStack {
+    PreparedStack();
+    PreparedStack(PreparedStack &&) noexcept;
+    ~PreparedStack();
+
+    StackReport report;
+    AlignMethod align = AlignMethod::None;
+    bool normalize = false;
+    int width = 0;
+    int height = 0;
+    std::vector<FitsHeader> headers;   // each frame's, in input order
+    std::unique_ptr<FrameStore> store; // the included frames' aligned pixels
+};
+
+/// Aligns frames onto the first and parks them. Each frame is read once, aligned,
+/// resampled and parked in a temporary file (FrameStore); frames are read and aligned two
+/// at a time, one per core.
 ///
 /// Normalisation is additive: each frame's robust sky level (median) is brought to the
 /// reference's, since sky brightness changes through a night by an offset far more than by
-/// a gain. Pixels outside a frame after alignment and NaN pixels do not count; a pixel no
-/// frame covers is NaN. A sum is the mean of the covering frames times the frame count,
-/// so the edges where fewer frames overlap are not darker than the middle.
+/// a gain. Pixels outside a frame after alignment and NaN pixels stay NaN.
 ///
 /// Raises an error naming the first frame whose size differs from the reference's
 /// (err::FrameSizeMismatch), and err::NoAlignment naming the frames left out when fewer than
 /// two frames can be combined.
+PreparedStack prepareStack(const std::vector<StackFrame> &frames, AlignMethod align, bool normalize);
+
+/// Combines the parked frames row block by row block on all cores. NaN pixels do not count;
+/// a pixel no frame covers is NaN. A sum is the mean of the covering frames times the frame
+/// count, so the edges where fewer frames overlap are not darker than the middle.
+StackResult combinePrepared(const PreparedStack &prepared, StackMethod method);
+
+/// prepareStack, then combinePrepared.
 StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align, StackMethod method, bool normalize);
+
+/// The files matching a folder + wildcard pattern (filesMatching), in name order, each
+/// read from disk only when its pixels are needed.
+std::vector<StackFrame> stackFramesOf(const std::string &pattern);
 
 /// stackFrames over the files matching a folder + wildcard pattern (filesMatching), in name
 /// order, read from disk one at a time; the automation codes are checked (5 when unknown).

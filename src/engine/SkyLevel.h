@@ -12,7 +12,7 @@ struct SkyLevel {
     double noise = 0.0; // standard deviation, from the median absolute deviation
 };
 
-/// Measured on an even sample of at most about a million finite pixels (NaN left out), so
+/// Measured on an even sample of at most about a quarter of a million finite pixels (NaN left out), so
 /// that stars, hot pixels and cosmic-ray hits do not move it. An image without finite
 /// pixels gives zeros.
 SkyLevel measureSky(const Image &image);

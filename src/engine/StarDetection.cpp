@@ -71,11 +71,17 @@ bool fitStar(const cv::Mat &image, int cx, int cy, double noise, std::vector<flo
         for (int iteration = 0; iteration < fitIterations; ++iteration) {
             double sw = 0, dx = 0, dy = 0, r2w = 0;
             flux = 0;
+            // The Gaussian window is separable: one exponential per row and per column.
+            double weightX[2 * fitRadius + 1], weightY[2 * fitRadius + 1];
+            for (int i = 0; i <= 2 * fitRadius; ++i) {
+                weightX[i] = std::exp(-(x0 + i - xc) * (x0 + i - xc) * inv2s2);
+                weightY[i] = std::exp(-(y0 + i - yc) * (y0 + i - yc) * inv2s2);
+            }
             for (int y = y0; y <= y1; ++y)
                 for (int x = x0; x <= x1; ++x) {
                     const double v = image.at<float>(y, x) - background;
                     const double r2 = (x - xc) * (x - xc) + (y - yc) * (y - yc);
-                    const double wv = std::exp(-r2 * inv2s2) * v;
+                    const double wv = weightX[x - x0] * weightY[y - y0] * v;
                     sw += wv;
                     dx += wv * (x - xc);
                     dy += wv * (y - yc);
@@ -116,7 +122,7 @@ std::vector<Star> detectStars(const Image &input, int maxStars) {
     const cv::Mat source(input.height, input.width, CV_32F, const_cast<float *>(input.pixels.data()));
     // Blank pixels become sky, on a copy only when there are any.
     cv::Mat image = source;
-    if (!cv::checkRange(source, true)) {
+    if (!allFinite(input)) {
         image = source.clone();
         cv::patchNaNs(image, sky.level);
     }
@@ -125,15 +131,23 @@ std::vector<Star> detectStars(const Image &input, int maxStars) {
     cv::GaussianBlur(image, smooth, cv::Size(), smoothingSigma);
     const SkyLevel smoothSky = measureSky(smooth.ptr<float>(0), smooth.total());
     const float threshold = static_cast<float>(smoothSky.level + detectionSigmas * std::max(smoothSky.noise, 1e-12));
-    cv::Mat dilated;
-    cv::dilate(smooth, dilated, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * peakRadius + 1, 2 * peakRadius + 1)));
+    // A peak is the maximum of its neighbourhood; only pixels above the threshold are asked,
+    // which saves a dilated copy of the frame.
+    const auto isPeak = [&smooth](int x, int y, float value) {
+        for (int v = y - peakRadius; v <= y + peakRadius; ++v) {
+            const float *row = smooth.ptr<float>(v);
+            for (int u = x - peakRadius; u <= x + peakRadius; ++u)
+                if (row[u] > value)
+                    return false;
+        }
+        return true;
+    };
 
     std::vector<Candidate> candidates;
     for (int y = margin; y < input.height - margin; ++y) {
         const float *s = smooth.ptr<float>(y);
-        const float *d = dilated.ptr<float>(y);
         for (int x = margin; x < input.width - margin; ++x)
-            if (s[x] > threshold && s[x] >= d[x])
+            if (s[x] > threshold && isPeak(x, y, s[x]))
                 candidates.push_back({x, y, s[x]});
     }
     std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) { return a.peak > b.peak; });

@@ -2,6 +2,7 @@
 
 #include "app/Program.h"
 #include "app/StatusLog.h"
+#include "engine/MemoryPolicy.h"
 #include "pipeline/CcdSoftKeys.h"
 #include "pipeline/OutputNames.h"
 #include "pipeline/RunLock.h"
@@ -76,6 +77,7 @@ bool startRun(Program &program) {
         statuslog::set(program, kIdleLog);
         reduceFile(program);
     }
+    engine::releaseFreedMemory(); // the run kept its frames' memory for reuse
     window.Command5->setEnabled(true);
     window.Command2->setEnabled(false);
     window.runProgress->hide();

@@ -211,16 +211,19 @@ TEST(FitsWrite, RoundsAndClipsToUnsigned16Bits) {
     TemporaryFolder folder;
     const auto path = folder.file("clipped.fit");
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const std::vector<float> values = {-5.0f, -0.4f, 0.4f, 0.6f, 1.5f, 1234.49f, 65534.6f, 70000.0f, nan, 65535.0f};
-    const std::vector<double> expected = {0, 0, 0, 1, 2, 1234, 65535, 65535, 0, 65535};
-    Image image(5, 2);
+    const float inf = std::numeric_limits<float>::infinity();
+    // Halves go to the even neighbour, as nearbyint rounds.
+    const std::vector<float> values = {-5.0f, -0.4f, 0.4f,     0.6f,     1.5f,  1234.49f, 65534.6f,
+                                       70000.0f, nan, 65535.0f, 2.5f, 65534.5f, inf, -inf};
+    const std::vector<double> expected = {0, 0, 0, 1, 2, 1234, 65535, 65535, 0, 65535, 2, 65534, 65535, 0};
+    Image image(7, 2);
     image.pixels = values;
 
     engine::writeFits16(path, image, {}, 0, 65535);
 
     int width = 0, height = 0, bitpix = 0;
     EXPECT_EQ(testfits::readPixelsWithCfitsio(path, &width, &height, &bitpix), expected);
-    EXPECT_EQ(width, 5);
+    EXPECT_EQ(width, 7);
     EXPECT_EQ(height, 2);
     EXPECT_EQ(bitpix, 16);
     EXPECT_EQ(testfits::readKeywordWithCfitsio(path, "BZERO"), "32768");
