@@ -34,6 +34,20 @@ int indexOf(const std::string &text, const std::initializer_list<const char *> n
     return -1;
 }
 
+/// "median" or "average,median": each name's position in names.
+bool readNames(const std::string &text, const std::initializer_list<const char *> names, std::vector<int> &out) {
+    out.clear();
+    for (std::size_t first = 0; first <= text.size();) {
+        const std::size_t comma = std::min(text.find(',', first), text.size());
+        const int i = indexOf(text.substr(first, comma - first), names);
+        if (i < 0)
+            return false;
+        out.push_back(i);
+        first = comma + 1;
+    }
+    return !out.empty();
+}
+
 } // namespace
 
 std::string usageText() {
@@ -53,13 +67,16 @@ std::string usageText() {
            "  --auto-flat        take the dark current out of the flats\n"
            "  --align A          registration of the calibrated lights: none, auto (phase correlation)\n"
            "                     or stars (star matching) (default stars)\n"
-           "  --combine C        stacking of the registered lights: sum, average or median (default median)\n"
+           "  --combine C[,C]    stacks of the registered lights, each timed: sum, average or median\n"
+           "                     (default median; e.g. average,median)\n"
            "  --input DIR        use an existing night: DIR/bias, DIR/dark, DIR/flat, DIR/light\n"
            "                     holding FITS files (*.fit, *.fits, *.fts); no synthetic night is made\n"
            "  --output DIR       where the synthetic night (DIR/night), the masters and the\n"
            "                     calibrated lights (DIR/calibrated), the stacked image and\n"
            "                     transforms.csv (each light's affine map onto the first) are written\n"
-           "                     (default night-bench)\n"
+           "                     (default night-bench); timings.tsv holds each stage's figures\n"
+           "  --write-night      only write the synthetic night (DIR/night: bias/, dark/, flat/,\n"
+           "                     light/) and stop\n"
            "  --bloom            instead of a night, time the two bloom-removal plug-ins on one\n"
            "                     synthetic frame (default size 4096) with bloomed stars\n"
            "  --stars N          bloomed stars in that frame (default 50)\n"
@@ -97,6 +114,8 @@ std::optional<BenchOptions> parseOptions(int argc, char **argv) {
             options.processing = true;
         } else if (option == "--display") {
             options.display = true;
+        } else if (option == "--write-night") {
+            options.writeNightOnly = true;
         } else if (!hasValue) {
             std::cerr << "Unknown option or missing value: " << option << "\n";
             return std::nullopt;
@@ -115,7 +134,7 @@ std::optional<BenchOptions> parseOptions(int argc, char **argv) {
             else if (option == "--align")
                 ok = (options.align = indexOf(value, {"auto", "stars", "none"})) >= 0;
             else if (option == "--combine")
-                ok = (options.combine = indexOf(value, {"sum", "average", "median"})) >= 0;
+                ok = readNames(value, {"sum", "average", "median"}, options.combines);
             else if (option == "--input")
                 options.input = value;
             else if (option == "--output")

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -16,9 +17,10 @@ struct BenchOptions {
     bool median = true;         // median (else average) combine of every kind
     bool autoFlat = false;      // CalAutoFlat
     int align = 1;              // stacking of the calibrated lights: 0 auto, 1 stars, 2 none
-    int combine = 2;            // 0 sum, 1 average, 2 median
+    std::vector<int> combines{2}; // stacks of the registered lights: 0 sum, 1 average, 2 median
     std::string input;          // an existing night (bias/, dark/, flat/, light/); empty: synthesise one
     std::string output = "night-bench";
+    bool writeNightOnly = false; // write the synthetic night into --output and stop
     bool bloom = false;         // run the bloom-removal stage instead of a night
     int bloomedStars = 50;      // saturated, bloomed stars in the bloom stage's frame
     bool processing = false;    // time the processing members instead of a night

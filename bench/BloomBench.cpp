@@ -123,14 +123,14 @@ int runBloomBench(const BenchOptions &options) {
     engine::Document document;
     document.image() = field.image;
     int flag = 0;
-    meter.start("RemoveBlooms(55000, 15, 3)");
+    meter.start("remove_blooms", "RemoveBlooms(55000, 15, 3)");
     engine::RemoveBloomingPlugin().RemoveBlooms(55000, 15, 3, flag, document);
     meter.stop();
     std::printf("  blooms repaired: %d\n", flag);
     printResidual(field, document.image());
 
     document.image() = field.image;
-    meter.start("quillonize (defaults: automatic limits)");
+    meter.start("quillonize", "quillonize (defaults: automatic limits)");
     engine::QuillonPlugin().quillonize(document);
     meter.stop();
     printResidual(field, document.image());

@@ -15,6 +15,7 @@
 #include "engine/AutomationError.h"
 #include "engine/Document.h"
 #include "engine/FrameCombiner.h"
+#include "engine/MemoryPolicy.h"
 
 #include <algorithm>
 #include <chrono>
@@ -37,10 +38,10 @@ void addAll(engine::Application &application, AddFrame add, const std::vector<st
 
 /// One master, the way the program builds it: earlier kinds as their saved masters, this
 /// kind's raw frames, CalSet, the master document, saved.
-std::string buildMaster(engine::Application &application, bench::StageMeter &meter, const char *label,
+std::string buildMaster(engine::Application &application, bench::StageMeter &meter, const char *key, const char *label,
                         const std::vector<std::pair<AddFrame, std::string>> &masters, AddFrame add,
                         const std::vector<std::string> &frames, BuildMaster build, const fs::path &output) {
-    meter.start(std::string("master ") + label + " (" + std::to_string(frames.size()) + " frames)");
+    meter.start(key, std::string("master ") + label + " (" + std::to_string(frames.size()) + " frames)");
     application.CalClear();
     for (const auto &[addMaster, path] : masters)
         (application.*addMaster)(path);
@@ -86,7 +87,7 @@ void calibrateLights(engine::Application &application, bench::StageMeter &meter,
         mark = now;
         return seconds;
     };
-    meter.start("calibrate " + std::to_string(night.light.size()) + " lights (open+cal+save)");
+    meter.start("calibrate", "calibrate " + std::to_string(night.light.size()) + " lights (open+cal+save)");
     for (const std::string &path : night.light) {
         auto mark = std::chrono::steady_clock::now();
         const auto document = application.newDocument();
@@ -126,6 +127,8 @@ int run(const bench::BenchOptions &options) {
         night = bench::writeSyntheticNight((output / "night").string(), plan);
         std::printf("  written in %.1f s (not an engine stage)\n",
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        if (options.writeNightOnly)
+            return 0;
     } else {
         night = bench::listNight(options.input);
         if (night.bias.empty() && night.dark.empty() && night.flat.empty() && night.light.empty()) {
@@ -147,19 +150,19 @@ int run(const bench::BenchOptions &options) {
     using App = engine::Application;
     std::vector<std::pair<AddFrame, std::string>> masters;
     const std::string bias =
-        buildMaster(*application, meter, "BIAS", masters, &App::CalAddBias, night.bias, &App::CalMasterBias, output);
+        buildMaster(*application, meter, "bias", "BIAS", masters, &App::CalAddBias, night.bias, &App::CalMasterBias, output);
     if (!bias.empty())
         masters.emplace_back(&App::CalAddBias, bias);
     const std::string dark =
-        buildMaster(*application, meter, "DARK", masters, &App::CalAddDark, night.dark, &App::CalMasterDark, output);
+        buildMaster(*application, meter, "dark", "DARK", masters, &App::CalAddDark, night.dark, &App::CalMasterDark, output);
     if (!dark.empty())
         masters.emplace_back(&App::CalAddDark, dark);
     const std::string flat =
-        buildMaster(*application, meter, "FLAT", masters, &App::CalAddFlat, night.flat, &App::CalMasterFlat, output);
+        buildMaster(*application, meter, "flat", "FLAT", masters, &App::CalAddFlat, night.flat, &App::CalMasterFlat, output);
     if (!flat.empty())
         masters.emplace_back(&App::CalAddFlat, flat);
 
-    meter.start("calibration set from the masters");
+    meter.start("calibration_set", "calibration set from the masters");
     application->CalClear();
     for (const auto &[add, path] : masters)
         ((*application).*add)(path);
@@ -167,10 +170,11 @@ int run(const bench::BenchOptions &options) {
     meter.stop();
     calibrateLights(*application, meter, night, output);
     if (!night.light.empty())
-        bench::stackLights(meter, (output / "calibrated" / "*_CAL.fit").string(), options.align, options.combine,
+        bench::stackLights(meter, (output / "calibrated" / "*_CAL.fit").string(), options.align, options.combines,
                            output.string());
     std::printf("\n");
     meter.printSummary();
+    meter.writeTable((output / "timings.tsv").string());
     std::printf("Masters in %s, calibrated lights in %s\n", output.c_str(), (output / "calibrated").c_str());
     return 0;
 }
@@ -178,6 +182,7 @@ int run(const bench::BenchOptions &options) {
 } // namespace
 
 int main(int argc, char **argv) {
+    engine::keepFreedMemoryForReuse(); // as the program does
     const auto options = bench::parseOptions(argc, argv);
     if (!options) {
         std::cerr << "Try --help.\n";

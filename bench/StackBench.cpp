@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <vector>
 
 namespace bench {
 namespace fs = std::filesystem;
@@ -73,16 +74,24 @@ void writeTransforms(const engine::StackReport &report, const fs::path &path) {
 
 } // namespace
 
-void stackLights(StageMeter &meter, const std::string &pattern, int align, int combine, const std::string &folder) {
-    meter.start(std::string("align (") + alignNames[align] + ") + " + combineNames[combine] + " stack");
-    const engine::StackResult result = engine::stackFiles(pattern, align, true, combine);
-    const fs::path stackPath = fs::path(folder) / (std::string("stack_") + alignNames[align] + "_" + combineNames[combine] + ".fit");
-    const auto [black, white] = engine::automaticDisplayLimits(result.image);
-    engine::writeFits16(stackPath.string(), result.image, result.header, black, white);
+void stackLights(StageMeter &meter, const std::string &pattern, int align, const std::vector<int> &combines,
+                 const std::string &folder) {
+    meter.start("register", std::string("register (") + alignNames[align] + "): read, align, resample, park");
+    const engine::PreparedStack prepared =
+        engine::prepareStack(engine::stackFramesOf(pattern), static_cast<engine::AlignMethod>(align), true);
     meter.stop();
-    const engine::StackReport &report = result.report;
-    std::printf("  of which (wall): read + align + resample %.2f s, combine %.2f s; %d of %zu frames combined\n",
-                report.prepareSeconds, report.combineSeconds, report.combined, report.frames.size());
+    const engine::StackReport &report = prepared.report;
+    std::printf("  %d of %zu frames aligned\n", report.combined, report.frames.size());
+    for (const int combine : combines) {
+        meter.start(std::string("stack_") + combineNames[combine], std::string(combineNames[combine]) + " stack, saved");
+        const engine::StackResult result = engine::combinePrepared(prepared, static_cast<engine::StackMethod>(combine));
+        const fs::path stackPath =
+            fs::path(folder) / (std::string("stack_") + alignNames[align] + "_" + combineNames[combine] + ".fit");
+        const auto [black, white] = engine::automaticDisplayLimits(result.image);
+        engine::writeFits16(stackPath.string(), result.image, result.header, black, white);
+        meter.stop();
+        std::printf("  stacked image %s\n", stackPath.c_str());
+    }
     writeTransforms(report, fs::path(folder) / "transforms.csv");
 
     // Registration error against the synthetic night's known placements.
@@ -95,7 +104,7 @@ void stackLights(StageMeter &meter, const std::string &pattern, int align, int c
         if (!frame.included || !placement)
             continue;
         const engine::AffineTransform truth = referencePlacement->after(placement->inverse());
-        const double error = gridError(frame.alignment.transform, truth, result.image.width, result.image.height);
+        const double error = gridError(frame.alignment.transform, truth, prepared.width, prepared.height);
         sum += error * error;
         worst = std::max(worst, error);
         ++measured;
@@ -106,7 +115,7 @@ void stackLights(StageMeter &meter, const std::string &pattern, int align, int c
     for (const engine::FrameOutcome &frame : report.frames)
         if (!frame.included)
             std::printf("  left out %s: %s\n", frame.name.c_str(), frame.reason.c_str());
-    std::printf("  stacked image %s, transforms in %s\n", stackPath.c_str(), (fs::path(folder) / "transforms.csv").c_str());
+    std::printf("  transforms in %s\n", (fs::path(folder) / "transforms.csv").c_str());
 }
 
 } // namespace bench

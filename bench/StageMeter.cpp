@@ -44,7 +44,8 @@ void printStage(const StageMeter::Stage &stage) {
 
 } // namespace
 
-void StageMeter::start(const std::string &name) {
+void StageMeter::start(const std::string &key, const std::string &name) {
+    key_ = key;
     name_ = name;
     resetPeakMemory();
     cpuBegin_ = cpuSeconds();
@@ -53,19 +54,26 @@ void StageMeter::start(const std::string &name) {
 
 const StageMeter::Stage &StageMeter::stop() {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin_).count();
-    stages_.push_back({name_, seconds, cpuSeconds() - cpuBegin_, peakMemoryMiB()});
+    stages_.push_back({key_, name_, seconds, cpuSeconds() - cpuBegin_, peakMemoryMiB()});
     printStage(stages_.back());
     return stages_.back();
 }
 
 void StageMeter::printSummary() const {
-    Stage all{"all engine stages"};
+    Stage all{"all", "all engine stages"};
     for (const Stage &stage : stages_) {
         all.seconds += stage.seconds;
         all.cpuSeconds += stage.cpuSeconds;
         all.peakMiB = std::max(all.peakMiB, stage.peakMiB);
     }
     printStage(all);
+}
+
+void StageMeter::writeTable(const std::string &path) const {
+    std::ofstream table(path);
+    table << "stage\tseconds\tcpu_seconds\tpeak_mib\n";
+    for (const Stage &stage : stages_)
+        table << stage.key << '\t' << stage.seconds << '\t' << stage.cpuSeconds << '\t' << stage.peakMiB << '\n';
 }
 
 } // namespace bench

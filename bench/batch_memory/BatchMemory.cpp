@@ -4,6 +4,7 @@
 #include "../SyntheticNight.h"
 #include "engine/Application.h"
 #include "engine/Document.h"
+#include "engine/MemoryPolicy.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@ double residentMiB() {
 } // namespace
 
 int main(int argc, char **argv) {
+    engine::keepFreedMemoryForReuse(); // as the program does
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <scratch folder> [frames = 500] [size = 512]\n", argv[0]);
         return 2;
