@@ -12,6 +12,7 @@
 #include <iterator>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace hostilefiles {
 namespace {
@@ -41,17 +42,22 @@ std::string zeroImageWithCards(const Image &sample, const std::vector<std::strin
            rawfits::zeroData(static_cast<std::size_t>(sample.width) * static_cast<std::size_t>(sample.height));
 }
 
-// A real tile-compressed file whose header then claims a 100000 x 100000 image: the value
-// fields of ZNAXIS1 and ZNAXIS2 are overwritten in place.
+// A real tile-compressed file (one tile a row, cfitsio's default) whose header then claims a
+// 100000 x 100000 image in as many tiles as the file holds rows, so that cfitsio accepts it:
+// the value fields of ZNAXISn and ZTILEn are overwritten in place.
 void writeCompressedClaimingHugeImage(const std::string &path, const Image &sample) {
     testfits::writeFitsCompressed(path, sample);
+    const long claimed = 100000;
+    const long tileHeight = (claimed + sample.height - 1) / sample.height;
     std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    for (const std::string keyword : {"ZNAXIS1 =", "ZNAXIS2 ="}) {
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::pair<const char *, long> values[] = {
+        {"ZNAXIS1 =", claimed}, {"ZNAXIS2 =", claimed}, {"ZTILE1  =", claimed}, {"ZTILE2  =", tileHeight}};
+    for (const auto &[keyword, number] : values) {
         const std::size_t at = bytes.find(keyword);
         if (at == std::string::npos || at % 80 != 0)
-            throw std::runtime_error("no " + keyword + " card in " + path);
-        std::string value = "100000";
+            throw std::runtime_error(std::string("no ") + keyword + " card in " + path);
+        std::string value = std::to_string(number);
         value.insert(0, 20 - value.size(), ' '); // right-justified in columns 11 to 30
         file.seekp(static_cast<std::streamoff>(at + 10));
         file.write(value.data(), static_cast<std::streamsize>(value.size()));
