@@ -65,10 +65,13 @@ Signature signatureOf(const std::string &path) {
                                                                                         : Signature::Other;
 }
 
+/// Deflate packs at most 1032 bytes into one; no real file packs better than that.
+constexpr std::uint64_t MaxPackingRatio = 1032;
+
 /// cfitsio allocates the unpacked size a gzip file's last four bytes claim before it
 /// unpacks anything, plus 4 GiB when the claim is below the packed size (it takes the
 /// file for one over 4 GiB), so a damaged small file could make it take gigabytes. Deflate
-/// packs at most 1032 to 1, and FITS headers always pack; a claim outside that is refused.
+/// packs at most MaxPackingRatio to 1, and FITS headers always pack; a claim outside that is refused.
 void checkGzipClaim(const std::string &path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     const auto size = static_cast<std::uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
@@ -78,8 +81,8 @@ void checkGzipClaim(const std::string &path) {
         in.read(reinterpret_cast<char *>(trailer), sizeof trailer);
     }
     const std::uint64_t claimed = trailer[0] | trailer[1] << 8 | trailer[2] << 16 | std::uint64_t(trailer[3]) << 24;
-    constexpr std::uint64_t MaxRatio = 1032, Slack = 65536, FitsBlock = 2880;
-    if (!in || size < sizeof trailer || claimed < std::max(FitsBlock, size) || claimed > size * MaxRatio + Slack)
+    constexpr std::uint64_t Slack = 65536, FitsBlock = 2880;
+    if (!in || size < sizeof trailer || claimed < std::max(FitsBlock, size) || claimed > size * MaxPackingRatio + Slack)
         throw AutomationError(err::BadFits, "gzip-compressed FITS file is damaged: " + path);
 }
 
@@ -143,28 +146,45 @@ std::vector<long> moveToFirstImage(fitsfile *file, const std::string &path) {
     throw AutomationError(err::NoImage, "FITS file holds no image: " + path);
 }
 
+/// The bytes the image's pixels take as stored (every axis); nothing when the axes of a
+/// hostile header multiply past 2^64.
+std::optional<std::uint64_t> storedImageBytes(int bitpix, const std::vector<long> &axes) {
+    std::uint64_t bytes = static_cast<std::uint64_t>(std::abs(bitpix) / 8);
+    for (long n : axes)
+        if (__builtin_mul_overflow(bytes, static_cast<std::uint64_t>(n), &bytes))
+            return std::nullopt;
+    return bytes;
+}
+
 /// cfitsio reads lazily, so a cut-off data unit would only show up half way through the
-/// pixels; the size check makes it an error at open instead.
+/// pixels; the size check makes it an error at open instead. Every product is checked: the
+/// image must be refused before anything is allocated for it.
 void checkDataComplete(fitsfile *file, const std::string &path, const std::vector<long> &axes) {
     int status = 0;
-    if (fits_is_compressed_image(file, &status))
-        return; // tiles are checked as they are read
+    const bool compressed = fits_is_compressed_image(file, &status);
     int bitpix = 0;
     fits_get_img_type(file, &bitpix, &status);
     LONGLONG headerStart = 0, dataStart = 0, paddedEnd = 0;
     fits_get_hduaddrll(file, &headerStart, &dataStart, &paddedEnd, &status);
     if (status != 0)
         throw badFits(path, status);
-    // Axes from a hostile header can multiply past 2^64 and wrap to a small size, so every
-    // product is checked: the image must be refused before anything is allocated for it.
-    std::uint64_t dataEnd = static_cast<std::uint64_t>(std::abs(bitpix) / 8);
-    bool overflow = false;
-    for (long n : axes)
-        overflow = overflow || __builtin_mul_overflow(dataEnd, static_cast<std::uint64_t>(n), &dataEnd);
-    overflow = overflow || __builtin_add_overflow(dataEnd, static_cast<std::uint64_t>(dataStart), &dataEnd);
+    const std::optional<std::uint64_t> imageBytes = storedImageBytes(bitpix, axes);
     // The logical size, not the size on disk: a gzip-compressed file is read unpacked in memory.
     const auto fileSize = static_cast<std::uint64_t>(file->Fptr->logfilesize);
-    if (overflow || fileSize < dataEnd)
+    if (compressed) {
+        // Tiles are checked as they are read, but the image is allocated first: its claimed
+        // size must be one the file can hold. HCOMPRESS packs a flat frame far better than
+        // deflate (an 8192 x 8192 one into 26 KB), so up to 256 MiB pass whatever the file's
+        // size: that much a damaged small file may cost, never more.
+        constexpr std::uint64_t Slack = std::uint64_t(256) << 20;
+        if (!imageBytes || *imageBytes > fileSize * MaxPackingRatio + Slack)
+            throw AutomationError(err::BadFits, "compressed FITS image claims more pixels than the file can hold: " +
+                                                    path);
+        return;
+    }
+    std::uint64_t dataEnd = 0;
+    if (!imageBytes || __builtin_add_overflow(*imageBytes, static_cast<std::uint64_t>(dataStart), &dataEnd) ||
+        fileSize < dataEnd)
         throw AutomationError(err::BadFits, "FITS file is truncated: " + path);
 }
 
@@ -326,11 +346,10 @@ FitsImageReader::FitsImageReader(const std::string &path) : impl_(std::make_uniq
     impl_->height = static_cast<int>(axes[1]);
     impl_->header = readHeader(impl_->file.get(), path);
     impl_->prepareIntegerScaling();
-    // Tile-compressed cubes skip the size check, so their axes may still multiply past 2^64.
+    // The size check has refused axes whose product overflows.
     std::uint64_t planes = 1;
     for (std::size_t i = 2; i < axes.size(); ++i)
-        if (__builtin_mul_overflow(planes, static_cast<std::uint64_t>(axes[i]), &planes))
-            throw AutomationError(err::BadFits, "FITS file claims more image planes than can exist: " + path);
+        planes *= static_cast<std::uint64_t>(axes[i]);
     if (planes > 1)
         impl_->header.appendCard("HISTORY Plane 1 of " + std::to_string(planes) +
                                  " of a 3-D image was read; the other planes were left out.");

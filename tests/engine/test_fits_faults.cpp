@@ -1,5 +1,5 @@
 // Regression tests for faults found running real and hostile FITS files through the reader and writer.
-#include "RawFits.h"
+#include "fits/RawFits.h"
 #include "FolderContents.h"
 #include "TemporaryFolder.h"
 

@@ -33,8 +33,8 @@ TEST(FitsPaths, AnyNameOpensAndSavesUnderExactlyThatName) {
     const auto output = folder.path() / "out 'ü' (1)";
     std::filesystem::create_directories(input);
     std::filesystem::create_directories(output);
-    // The test support's cfitsio writer and reader take cfitsio's extended file-name syntax,
-    // so they only ever see plain names: the odd names are made by copying.
+    // The test support's cfitsio writer takes cfitsio's extended file-name syntax, so it only
+    // ever sees plain names: the odd names are made by copying.
     const std::string plain = folder.file("plain.fit");
     testfits::writeFits(plain, testfits::makeImage(5, 4, [](int x, int y) { return x + 5 * y; }), 16,
                         {{"EXPTIME", "60"}}, 32768);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <random>
 
@@ -234,6 +235,21 @@ TEST_F(CombineFilesTest, SumsMatchingFilesInNameOrderWithTheReferenceHeader) {
     EXPECT_EQ(std::get<std::string>(document->GetFITSKey("OBJECT")), "M42");
     const auto report = engine::stackFiles(folder.file("*.fit"), 2, false, 0);
     EXPECT_EQ(report.report.frames.front().name, folder.file("light_1.fit")) << "the first in name order is the reference";
+}
+
+TEST_F(CombineFilesTest, OnlyTheFileNameIsAPatternNeverTheFolder) {
+    // Read as patterns, the first folder's name would match the second's.
+    const std::filesystem::path odd = folder.path() / "night [x] a*b ?", lookalike = folder.path() / "night x aZb Q";
+    for (const auto &[where, level] : {std::pair{odd, 10.0f}, std::pair{lookalike, 1000.0f}}) {
+        std::filesystem::create_directories(where);
+        // The test writer takes cfitsio's extended syntax: it writes a plain name, then the file moves.
+        writeFrame("frame.fit", Image(16, 8, level));
+        std::filesystem::rename(folder.file("frame.fit"), where / "light 1.fit");
+    }
+    const auto document = application->newDocument();
+    document->CombineFiles((odd / "*.fit").string(), 2, false, 0, true);
+    EXPECT_FLOAT_EQ(document->imageArray().at(5, 5), 10.0f);
+    EXPECT_EQ(std::get<double>(document->GetFITSKey("NCOMBINE")), 1.0);
 }
 
 TEST_F(CombineFilesTest, CombineImagesLeavesOutFramesThatCannotBeAlignedAndNamesThem) {

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -45,6 +46,16 @@ double normalisedFlat(int x, int y) {
 }
 
 const std::vector<testfits::Card> kFrameCards = {{"EXPTIME", "300"}, {"CCD-TEMP", "-20"}};
+
+// cfitsio's writer takes its extended file-name syntax, so a frame is written under a plain
+// name and then moved to its own, which may hold any character.
+void writeFrame(const TestProgram &test, const QString &path, const engine::Image &image,
+                const std::vector<testfits::Card> &cards) {
+    const QString plain = test.path(QStringLiteral("frame being written.fit"));
+    testfits::writeFits(plain.toStdString(), image, -32, cards);
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::rename(plain, path)) << path.toStdString();
+}
 
 } // namespace
 
@@ -91,10 +102,9 @@ void RecordingDocument::CombineFiles(const std::string &pattern, int alignType, 
     engine::Document::CombineFiles(pattern, alignType, normalize, combineType, reserved);
 }
 
-Night::Night(int lightCount)
-    : inputFolder(makeFolder(test, QStringLiteral("in"))), outputFolder(makeFolder(test, QStringLiteral("out"))),
-      combineFolder(makeFolder(test, QStringLiteral("combined"))),
-      calibrationFolder(makeFolder(test, QStringLiteral("cal"))) {
+Night::Night(int lightCount, const NightFolders &folders)
+    : inputFolder(makeFolder(test, folders.input)), outputFolder(makeFolder(test, folders.output)),
+      combineFolder(makeFolder(test, folders.combine)), calibrationFolder(makeFolder(test, folders.calibration)) {
     test.prepareWithoutStartup();
     writeGroup();
     for (int i = 0; i < lightCount; ++i)
@@ -114,11 +124,13 @@ void Night::writeGroup() {
     GroupEditorWindow &group = *program().frmDetails;
     const auto writeFrames = [&](QListWidget &list, const QString &kind, int count, auto pixel) {
         list.clear();
+        // The image type as cameras write it, so that masters built from the frames are stamped.
+        std::vector<testfits::Card> cards = kFrameCards;
+        cards.emplace_back("IMAGETYP", "'" + kind.toUpper().toStdString() + "'");
         for (int j = 0; j < count; ++j) {
             const QString path = calibrationFolder + kind + QString::number(j) + QStringLiteral(".fit");
-            testfits::writeFits(path.toStdString(),
-                                testfits::makeImage(kWidth, kHeight, [&](int x, int y) { return pixel(j, x, y); }), -32,
-                                kFrameCards);
+            writeFrame(test, path, testfits::makeImage(kWidth, kHeight, [&](int x, int y) { return pixel(j, x, y); }),
+                       cards);
             list.addItem(path);
         }
     };
@@ -167,7 +179,7 @@ void Night::writeLight(const QString &name, const std::function<double(int x, in
     const auto raw = [&](int x, int y) {
         return rawLight(signalAt(x % kWidth, y % kHeight), x % kWidth, y % kHeight);
     };
-    testfits::writeFits((inputFolder + name).toStdString(), testfits::makeImage(width, height, raw), -32, allCards);
+    writeFrame(test, inputFolder + name, testfits::makeImage(width, height, raw), allCards);
     lightNames.append(name);
 }
 

@@ -38,6 +38,14 @@ private:
     std::shared_ptr<CallLog> log_;
 };
 
+/// The names of a night's folders inside the test program's temporary folder.
+struct NightFolders {
+    QString input = QStringLiteral("in");
+    QString output = QStringLiteral("out");
+    QString combine = QStringLiteral("combined");
+    QString calibration = QStringLiteral("cal");
+};
+
 /// A night of synthetic frames in a test program: three bias, three dark and two flat
 /// frames listed in the group editor, and light frames whose calibrated value at (x, y) is
 /// known: signal(i, x, y). Calibration uses the manual dark scale 0.5 and median combines.
@@ -47,7 +55,7 @@ public:
     static constexpr int kHeight = 12;
     static constexpr double kDarkScale = 0.5;
 
-    explicit Night(int lightCount = 10);
+    explicit Night(int lightCount = 10, const NightFolders &folders = {});
 
     Program &program() { return *test.program; }
     ScriptedDialogs &dialogs() { return test.dialogs; }

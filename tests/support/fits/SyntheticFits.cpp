@@ -115,11 +115,31 @@ void writeFitsTableOnly(const std::string &path) {
     check(status, "write " + path);
 }
 
-std::vector<double> readPixelsWithCfitsio(const std::string &path, int *width, int *height, int *bitpix) {
+namespace {
+
+// The first HDU that holds an image, opened by the file's literal name (no extended
+// syntax: folders named "[x]" or "a*b" are just names).
+fitsfile *openFirstImage(const std::string &path) {
     fitsfile *file = nullptr;
     int status = 0;
-    fits_open_image(&file, path.c_str(), READONLY, &status);
+    fits_open_diskfile(&file, path.c_str(), READONLY, &status);
     check(status, "open " + path);
+    int naxis = 0, type = 0;
+    while (fits_get_img_dim(file, &naxis, &status) == 0 && naxis == 0)
+        fits_movrel_hdu(file, 1, &type, &status);
+    if (status != 0) {
+        int closeStatus = 0;
+        fits_close_file(file, &closeStatus);
+        check(status, "find an image in " + path);
+    }
+    return file;
+}
+
+} // namespace
+
+std::vector<double> readPixelsWithCfitsio(const std::string &path, int *width, int *height, int *bitpix) {
+    fitsfile *file = openFirstImage(path);
+    int status = 0;
     int type = 0, naxis = 0;
     long axes[3] = {0, 0, 0};
     fits_get_img_param(file, 3, &type, &naxis, axes, &status);
@@ -135,10 +155,8 @@ std::vector<double> readPixelsWithCfitsio(const std::string &path, int *width, i
 }
 
 std::string readKeywordWithCfitsio(const std::string &path, const std::string &keyword) {
-    fitsfile *file = nullptr;
+    fitsfile *file = openFirstImage(path);
     int status = 0;
-    fits_open_image(&file, path.c_str(), READONLY, &status);
-    check(status, "open " + path);
     char value[FLEN_VALUE] = "";
     fits_read_keyword(file, keyword.c_str(), value, nullptr, &status);
     int closeStatus = 0;

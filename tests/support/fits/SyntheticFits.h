@@ -12,6 +12,9 @@ namespace testfits {
 /// ("300", "-19.5", "'Red     '", "T").
 using Card = std::pair<std::string, std::string>;
 
+/// The writers take cfitsio's extended file-name syntax ("x.fit.gz" is written compressed,
+/// "[...]" is a filter): give them plain names.
+///
 /// Writes `image` with cfitsio as a primary-HDU FITS file of the given BITPIX
 /// (8, 16, 32, -32, -64), applying `bzero` and `bscale` when they are not 0 and 1,
 /// followed by the cards. Pixel values are stored as the type allows (rounded for integers).
@@ -41,7 +44,8 @@ engine::Image makeImage(int width, int height, F f) {
 }
 
 /// Reads a file's first image back with cfitsio directly (values as doubles, BSCALE/BZERO
-/// applied), for checks that must not trust the engine's own reader.
+/// applied), for checks that must not trust the engine's own reader. The readers take the
+/// name literally.
 std::vector<double> readPixelsWithCfitsio(const std::string &path, int *width = nullptr, int *height = nullptr,
                                           int *bitpix = nullptr);
 
