@@ -83,7 +83,8 @@ void prepareFrame(const StackFrame &frame, std::size_t slot, const FrameAligner 
 
 /// Combines the parked frames of the given slots, row block by row block.
 Image combineStored(const FrameStore &store, const std::vector<std::size_t> &slots, int width, int height,
-                    StackMethod method) {
+                    StackMethod method, Progress *progress) {
+    ProgressScope rowsCombined(progress, Progress::Activity::CombiningRows, height);
     Image result(width, height);
     const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(float) * slots.size();
     const int blockRows = static_cast<int>(std::clamp<std::size_t>(blockBytes / rowBytes, 1, height));
@@ -104,6 +105,7 @@ Image combineStored(const FrameStore &store, const std::vector<std::size_t> &slo
         if (method == StackMethod::Sum)
             for (std::size_t p = 0; p < pixels; ++p)
                 out[p] *= count; // the covering frames' mean, as if every frame covered the pixel
+        rowsCombined.advance(rows);
     }
     return result;
 }
@@ -139,7 +141,8 @@ FitsHeader describeStack(const std::vector<StackFrame> &frames, const StackRepor
 
 } // namespace
 
-StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align, StackMethod method, bool normalize) {
+StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align, StackMethod method, bool normalize,
+                        Progress *progress) {
     if (frames.empty())
         throw standardError(err::InvalidCall, "no frames to combine");
     checkSizes(frames);
@@ -154,6 +157,7 @@ StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align
     const auto prepareStart = std::chrono::steady_clock::now();
     std::unique_ptr<FrameAligner> aligner;
     double referenceSky = 0.0;
+    ProgressScope framesPrepared(progress, Progress::Activity::AligningFrames, static_cast<int>(frames.size()));
     {
         // The reference is measured alone first: every other frame is aligned against it.
         const Image reference = frames.front().load();
@@ -163,6 +167,7 @@ StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align
     parallelFor(static_cast<std::ptrdiff_t>(frames.size()), [&](std::ptrdiff_t i) {
         const std::size_t slot = static_cast<std::size_t>(i);
         prepareFrame(frames[slot], slot, *aligner, slot == 0, referenceSky, normalize, store, result.report.frames[slot]);
+        framesPrepared.advance();
     });
 
     std::vector<std::size_t> slots;
@@ -180,7 +185,7 @@ StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align
     result.report.combined = static_cast<int>(slots.size());
     result.report.prepareSeconds = since(prepareStart);
     const auto combineStart = std::chrono::steady_clock::now();
-    result.image = combineStored(store, slots, width, height, method);
+    result.image = combineStored(store, slots, width, height, method, progress);
     result.report.combineSeconds = since(combineStart);
     result.header = describeStack(frames, result.report, align, method, normalize);
     return result;

@@ -3,6 +3,7 @@
 #include "FitsHeader.h"
 #include "FrameAligner.h"
 #include "Image.h"
+#include "Progress.h"
 #include "SimilarityTransform.h"
 
 #include <functional>
@@ -61,11 +62,16 @@ struct StackResult {
 /// Raises an error naming the first frame whose size differs from the reference's
 /// (err::FrameSizeMismatch), and err::NoAlignment naming the frames left out when fewer than
 /// two frames can be combined.
-StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align, StackMethod method, bool normalize);
+///
+/// With a progress report, it counts the frames prepared (read, aligned, parked), then the
+/// rows combined, and ends with no activity.
+StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align, StackMethod method, bool normalize,
+                        Progress *progress = nullptr);
 
 /// stackFrames over the files matching a folder + wildcard pattern (filesMatching), in name
 /// order, read from disk one at a time; the automation codes are checked (5 when unknown).
 /// Frame names are the paths. What Document::CombineFiles does, with the report.
-StackResult stackFiles(const std::string &pattern, int alignType, bool normalize, int combineType);
+StackResult stackFiles(const std::string &pattern, int alignType, bool normalize, int combineType,
+                       Progress *progress = nullptr);
 
 } // namespace engine
