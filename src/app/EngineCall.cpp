@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QObject>
 
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace enginecall_detail {
 
@@ -24,9 +26,9 @@ void runServingEvents(Program &program, const std::function<void()> &work) {
         progress.emplace(program);
 
     // The worker's last act posts `done` to this thread. Posted events are delivered in order,
-    // so everything posted during the call (a click, a test's action) is served before the
-    // wait ends, however fast the call was. An event still queued for `wakeUp` when it goes
-    // is dropped with it.
+    // so whatever was posted here during the call (a queued signal, a test's action) is served
+    // before the wait ends, however fast the call was. An event still queued for `wakeUp` when
+    // it goes is dropped with it.
     QObject wakeUp;
     bool done = false;
     std::thread worker([&] {
