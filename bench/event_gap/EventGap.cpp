@@ -2,7 +2,7 @@
 // synthetic night (calibration with raw bias, dark and flat frames, then the output folder
 // aligned by stars and median-combined), with a timer posted every 10 ms on the window's
 // thread. Prints the longest gap between two served timer events, what the run was doing
-// then, and the run's wall time.
+// then, the run's wall time, and what the run's progress bar showed besides the image count.
 // Usage: morvane_event_gap <scratch folder> [lights = 20] [size = 2048] [calibration frames = 5]
 #include "../SyntheticNight.h"
 #include "app/Program.h"
@@ -24,11 +24,13 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,7 +114,16 @@ int main(int argc, char **argv) {
     qint64 lastTick = 0, longestGap = 0;
     int ticks = 0;
     QString longestGapStep;
+    // The longest stretch of one step (seen at the ticks): a step that is one engine call,
+    // such as CombineFiles, is how long the window froze when calls ran on its thread.
+    QString step, longestStep;
+    qint64 stepStart = 0, longestStepTime = 0;
+    std::set<QString> engineProgressShown;
+    const QProgressBar &bar = *program.frmControl->runProgress;
+    const QString runFormat = bar.format();
     const auto tick = [&] {
+        if (bar.format() != runFormat)
+            engineProgressShown.insert(bar.format());
         const qint64 now = clock.elapsed();
         if (now - lastTick > longestGap) {
             longestGap = now - lastTick;
@@ -120,6 +131,14 @@ int main(int argc, char **argv) {
         }
         lastTick = now;
         ++ticks;
+        if (program.state.currentStep != step) {
+            if (now - stepStart > longestStepTime) {
+                longestStepTime = now - stepStart;
+                longestStep = step;
+            }
+            step = program.state.currentStep;
+            stepStart = now;
+        }
     };
     QTimer served;
     served.setTimerType(Qt::PreciseTimer);
@@ -140,6 +159,10 @@ int main(int argc, char **argv) {
     std::printf("run %s in %.2f s; %d events served\n", completed ? "completed" : "did NOT complete", seconds, ticks);
     std::printf("longest gap between served events: %lld ms (step: %s)\n", static_cast<long long>(longestGap),
                 qPrintable(longestGapStep));
+    std::printf("longest single step: %lld ms (%s)\n", static_cast<long long>(longestStepTime),
+                qPrintable(longestStep));
+    for (const QString &format : engineProgressShown)
+        std::printf("progress bar showed: %s\n", qPrintable(format));
     if (!completed)
         std::printf("log:\n%s\n", qPrintable(QString(log).replace(kCrLf, QStringLiteral("\n"))));
     return completed ? 0 : 1;
