@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct ProgramState {
     bool groupListLoading = false;
     bool runInProgress = false;  // a batch run is between its start and its end
     bool closeAfterRun = false;  // the main window was closed during a run: close once it stops
+    int engineCallsInFlight = 0; // engine calls waited for on a worker thread (EngineCall.h)
+    std::vector<std::function<void()>> afterEngineCall; // actions held until those calls return
     std::vector<std::shared_ptr<engine::Document>> imageDocs; // one slot per input file entry
     std::shared_ptr<engine::Document> combineDoc;
     QString outputPrefix;

@@ -2,8 +2,10 @@
 
 #include "AutomationObject.h"
 #include "Document.h"
+#include "Progress.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,8 @@ namespace engine {
 struct PreparedCalibration; // the combined bias, dark and flat that CalSet builds
 
 /// The documents open in the engine. A document is open from its creation until it is
-/// closed here or its last reference goes.
+/// closed here or its last reference goes. A long call may read or extend the collection on
+/// a worker thread while the caller's window opens a document, so every member locks it.
 class DocumentCollection {
 public:
     int Count() const;
@@ -22,9 +25,12 @@ public:
     void CloseAll();
 
     void add(const std::shared_ptr<Document> &document);
+    /// Every open document, in the order they were opened, taken at one moment.
+    std::vector<std::shared_ptr<Document>> openDocuments() const;
 
 private:
     void prune() const;
+    mutable std::mutex mutex_;
     mutable std::vector<std::weak_ptr<Document>> documents_;
 };
 
@@ -58,6 +64,10 @@ public:
 
     DocumentCollection &Documents() { return documents_; }
 
+    /// What the long call in work (CalSet, CombineImages, CombineFiles) is doing; a caller
+    /// that waits for the call on another thread polls it.
+    Progress &progress() { return progress_; }
+
     /// A new empty document attached to this application and listed in Documents.
     std::shared_ptr<Document> newDocument();
     /// The set that CalSet prepared; nullptr before CalSet or after CalClear.
@@ -70,6 +80,7 @@ protected:
     CalibrationFrames calFrames_;
     std::shared_ptr<const PreparedCalibration> prepared_;
     DocumentCollection documents_;
+    Progress progress_;
 };
 
 } // namespace engine

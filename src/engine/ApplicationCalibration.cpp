@@ -129,10 +129,14 @@ void Application::CalSet() {
     // The bias follows the dark's combine method: both are read-noise frames.
     auto prepared = std::make_shared<PreparedCalibration>();
     try {
-        prepared->bias = combineKind(bias, {methodFor(CalMedianDark), false, nullptr, "bias"});
-        prepared->dark = combineKind(dark, {methodFor(CalMedianDark), false, nullptr, "dark"});
+        using Activity = Progress::Activity;
+        prepared->bias =
+            combineKind(bias, {methodFor(CalMedianDark), false, nullptr, "bias", &progress_, Activity::CombiningBias});
+        prepared->dark =
+            combineKind(dark, {methodFor(CalMedianDark), false, nullptr, "dark", &progress_, Activity::CombiningDark});
         prepared->flat = combineKind(flat, {methodFor(CalMedianFlat), true,
-                                            prepared->bias ? &prepared->bias->image : nullptr, "flat"});
+                                            prepared->bias ? &prepared->bias->image : nullptr, "flat", &progress_,
+                                            Activity::CombiningFlat});
     } catch (const std::bad_alloc &) {
         throw standardError(err::OutOfMemory, "combining the calibration frames");
     }

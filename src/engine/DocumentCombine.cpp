@@ -31,22 +31,20 @@ void Document::CombineImages(int alignType, bool normalize, int combineType, boo
     if (!application)
         throw standardError(err::ObjectNotSet, "CombineImages needs the application's open documents");
     // The documents stay referenced for the whole combine, so their pixels can be read in place.
-    std::vector<std::shared_ptr<Document>> documents;
+    // Taken at once: a document opened elsewhere during the combine takes no part in it.
+    const std::vector<std::shared_ptr<Document>> documents = application->Documents().openDocuments();
     std::vector<StackFrame> frames;
-    DocumentCollection &open = application->Documents();
-    for (int i = 0; i < open.Count(); ++i) {
-        const std::shared_ptr<Document> document = open.Item(i);
-        if (document.get() == this || document->image_.empty())
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        const Document *source = documents[i].get();
+        if (source == this || source->image_.empty())
             continue;
-        documents.push_back(document);
-        const Document *source = document.get();
         const std::string name = source->displayName_.empty() ? "document " + std::to_string(i + 1) : source->displayName_;
         frames.push_back({name, source->image_.width, source->image_.height, source->header_,
                           [source] { return source->image_; }});
     }
     if (frames.empty())
         throw standardError(err::InvalidCall, "CombineImages: no other open document holds an image to combine");
-    StackResult result = stackFrames(frames, align, method, normalize);
+    StackResult result = stackFrames(frames, align, method, normalize, &application->progress());
     assign(std::move(result.image), std::move(result.header));
 }
 
@@ -60,14 +58,16 @@ std::vector<StackFrame> stackFramesOf(const std::string &pattern) {
     return frames;
 }
 
-StackResult stackFiles(const std::string &pattern, int alignType, bool normalize, int combineType) {
+StackResult stackFiles(const std::string &pattern, int alignType, bool normalize, int combineType, Progress *progress) {
     const AlignMethod align = alignMethodOf(alignType);
     const StackMethod method = stackMethodOf(combineType);
-    return stackFrames(stackFramesOf(pattern), align, method, normalize);
+    return stackFrames(stackFramesOf(pattern), align, method, normalize, progress);
 }
 
 void Document::CombineFiles(const std::string &pattern, int alignType, bool normalize, int combineType, bool) {
-    StackResult result = stackFiles(pattern, alignType, normalize, combineType);
+    const auto application = application_.lock();
+    StackResult result =
+        stackFiles(pattern, alignType, normalize, combineType, application ? &application->progress() : nullptr);
     assign(std::move(result.image), std::move(result.header));
 }
 

@@ -283,6 +283,7 @@ CombinedFrame combineFrames(const std::vector<FitsImageReader> &frames, const st
     for (const auto &block : blocks)
         blockStarts.push_back(block.data());
 
+    ProgressScope rowsCombined(request.progress, request.activity, height);
     for (int firstRow = 0; firstRow < height; firstRow += blockRows) {
         const int rows = std::min(blockRows, height - firstRow);
         parallelFor(static_cast<std::ptrdiff_t>(frames.size()), [&](std::ptrdiff_t i) {
@@ -290,6 +291,7 @@ CombinedFrame combineFrames(const std::vector<FitsImageReader> &frames, const st
         });
         combineBlock(blockStarts, static_cast<std::size_t>(rows) * width, request.method, gains,
                      offset ? offset->row(firstRow) : nullptr, result.image.row(firstRow));
+        rowsCombined.advance(rows);
     }
     result.mean = meanOf(result.image);
     return result;

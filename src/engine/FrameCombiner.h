@@ -2,6 +2,7 @@
 
 #include "FitsHeader.h"
 #include "Image.h"
+#include "Progress.h"
 
 #include <cstddef>
 #include <optional>
@@ -45,6 +46,9 @@ struct CombineRequest {
     bool scaleToCommonMedian = false;
     const Image *levelOffset = nullptr;
     std::string kindName = "calibration"; // "bias", "dark", "flat": for messages
+    /// Where the rows combined are counted, under `activity`; null: not reported.
+    Progress *progress = nullptr;
+    Progress::Activity activity = Progress::Activity::None;
 };
 
 /// Combines opened frames of one size into one, streaming: a block of rows is read from every

@@ -97,7 +97,8 @@ void prepareFrame(const StackFrame &frame, std::size_t slot, const FrameAligner 
 
 /// Combines the parked frames of the given slots, row block by row block.
 Image combineStored(const FrameStore &store, const std::vector<std::size_t> &slots, int width, int height,
-                    StackMethod method) {
+                    StackMethod method, Progress *progress) {
+    ProgressScope rowsCombined(progress, Progress::Activity::CombiningRows, height);
     Image result(width, height);
     const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(float) * slots.size();
     const int blockRows = static_cast<int>(std::clamp<std::size_t>(blockBytes / rowBytes, 1, height));
@@ -118,6 +119,7 @@ Image combineStored(const FrameStore &store, const std::vector<std::size_t> &slo
         if (method == StackMethod::Sum)
             for (std::size_t p = 0; p < pixels; ++p)
                 out[p] *= count; // the covering frames' mean, as if every frame covered the pixel
+        rowsCombined.advance(rows);
     }
     return result;
 }
@@ -161,7 +163,8 @@ PreparedStack::PreparedStack() = default;
 PreparedStack::PreparedStack(PreparedStack &&) noexcept = default;
 PreparedStack::~PreparedStack() = default;
 
-PreparedStack prepareStack(const std::vector<StackFrame> &frames, AlignMethod align, bool normalize) {
+PreparedStack prepareStack(const std::vector<StackFrame> &frames, AlignMethod align, bool normalize,
+                           Progress *progress) {
     if (frames.empty())
         throw standardError(err::InvalidCall, "no frames to combine");
     checkSizes(frames);
@@ -179,6 +182,7 @@ PreparedStack prepareStack(const std::vector<StackFrame> &frames, AlignMethod al
 
     std::unique_ptr<FrameAligner> aligner;
     double referenceSky = 0.0;
+    ProgressScope framesPrepared(progress, Progress::Activity::AligningFrames, static_cast<int>(frames.size()));
     {
         // The reference is measured alone first: every other frame is aligned against it.
         const Image reference = frames.front().load();
@@ -189,6 +193,7 @@ PreparedStack prepareStack(const std::vector<StackFrame> &frames, AlignMethod al
         const std::size_t slot = static_cast<std::size_t>(i);
         prepareFrame(frames[slot], slot, *aligner, slot == 0, referenceSky, normalize, *prepared.store,
                      report.frames[slot]);
+        framesPrepared.advance();
     });
 
     std::string leftOut;
@@ -204,22 +209,23 @@ PreparedStack prepareStack(const std::vector<StackFrame> &frames, AlignMethod al
     return prepared;
 }
 
-StackResult combinePrepared(const PreparedStack &prepared, StackMethod method) {
+StackResult combinePrepared(const PreparedStack &prepared, StackMethod method, Progress *progress) {
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::size_t> slots;
     for (std::size_t i = 0; i < prepared.report.frames.size(); ++i)
         if (prepared.report.frames[i].included)
             slots.push_back(i);
     StackResult result;
-    result.image = combineStored(*prepared.store, slots, prepared.width, prepared.height, method);
+    result.image = combineStored(*prepared.store, slots, prepared.width, prepared.height, method, progress);
     result.header = describeStack(prepared, static_cast<int>(slots.size()), method);
     result.report = prepared.report;
     result.report.combineSeconds = secondsSince(start);
     return result;
 }
 
-StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align, StackMethod method, bool normalize) {
-    return combinePrepared(prepareStack(frames, align, normalize), method);
+StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align, StackMethod method, bool normalize,
+                        Progress *progress) {
+    return combinePrepared(prepareStack(frames, align, normalize, progress), method, progress);
 }
 
 } // namespace engine

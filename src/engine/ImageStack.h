@@ -3,6 +3,7 @@
 #include "FitsHeader.h"
 #include "FrameAligner.h"
 #include "Image.h"
+#include "Progress.h"
 #include "SimilarityTransform.h"
 
 #include <functional>
@@ -78,15 +79,20 @@ struct PreparedStack {
 /// Raises an error naming the first frame whose size differs from the reference's
 /// (err::FrameSizeMismatch), and err::NoAlignment naming the frames left out when fewer than
 /// two frames can be combined.
-PreparedStack prepareStack(const std::vector<StackFrame> &frames, AlignMethod align, bool normalize);
+///
+/// With a progress report, it counts the frames prepared (read, aligned, parked).
+PreparedStack prepareStack(const std::vector<StackFrame> &frames, AlignMethod align, bool normalize,
+                           Progress *progress = nullptr);
 
 /// Combines the parked frames row block by row block on all cores. NaN pixels do not count;
 /// a pixel no frame covers is NaN. A sum is the mean of the covering frames times the frame
-/// count, so the edges where fewer frames overlap are not darker than the middle.
-StackResult combinePrepared(const PreparedStack &prepared, StackMethod method);
+/// count, so the edges where fewer frames overlap are not darker than the middle. With a
+/// progress report, it counts the rows combined.
+StackResult combinePrepared(const PreparedStack &prepared, StackMethod method, Progress *progress = nullptr);
 
-/// prepareStack, then combinePrepared.
-StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align, StackMethod method, bool normalize);
+/// prepareStack, then combinePrepared; the progress report ends with no activity.
+StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align, StackMethod method, bool normalize,
+                        Progress *progress = nullptr);
 
 /// The files matching a folder + wildcard pattern (filesMatching), in name order, each
 /// read from disk only when its pixels are needed.
@@ -95,6 +101,7 @@ std::vector<StackFrame> stackFramesOf(const std::string &pattern);
 /// stackFrames over the files matching a folder + wildcard pattern (filesMatching), in name
 /// order, read from disk one at a time; the automation codes are checked (5 when unknown).
 /// Frame names are the paths. What Document::CombineFiles does, with the report.
-StackResult stackFiles(const std::string &pattern, int alignType, bool normalize, int combineType);
+StackResult stackFiles(const std::string &pattern, int alignType, bool normalize, int combineType,
+                       Progress *progress = nullptr);
 
 } // namespace engine

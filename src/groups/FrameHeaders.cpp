@@ -1,5 +1,6 @@
 #include "groups/FrameHeaders.h"
 
+#include "app/EngineCall.h"
 #include "app/NumberFormat.h"
 #include "app/Program.h"
 #include "app/StatusLog.h"
@@ -211,7 +212,8 @@ void readFrameAttributes(Program &program, const QString &path) {
     engine::FitsValue exposure, temperature, xbin;
     {
         const auto document = program.engine.create<engine::Document>("MaxIm.Document");
-        document->OpenFile(enginePath(path));
+        const std::string file = enginePath(path);
+        engineCall(program, [&] { document->OpenFile(file); });
         state.frameImageType = document->GetFITSKey("IMAGETYP");
         if (isBlank(state.frameImageType))
             state.frameImageType = imageTypeOfCcdsoftCode(document->GetFITSKey("CCDSFPT"));

@@ -1,5 +1,6 @@
 #include "groups/Masters.h"
 
+#include "app/EngineCall.h"
 #include "app/Program.h"
 #include "app/StatusLog.h"
 #include "engine/Application.h"
@@ -30,18 +31,21 @@ namespace {
 const QString kBlankLine = kCrLf + kCrLf;
 const QString kFramesMayDiffer = QStringLiteral("Calibration frames may be of different sizes, have a bad header, etc.");
 
-bool addToCalibrationSet(engine::Application &app, FrameKind kind, const QString &path) {
+bool addToCalibrationSet(Program &program, FrameKind kind, const QString &path) {
     using AddFrame = bool (engine::Application::*)(const std::string &);
     AddFrame bias = &engine::Application::CalAddBias, dark = &engine::Application::CalAddDark,
              flat = &engine::Application::CalAddFlat;
-    return (app.*byKind(kind, bias, dark, flat))(enginePath(path));
+    engine::Application &app = *program.state.maximApp;
+    const std::string file = enginePath(path);
+    return engineCall(program, [&] { return (app.*byKind(kind, bias, dark, flat))(file); });
 }
 
-std::shared_ptr<engine::Document> combineMaster(engine::Application &app, FrameKind kind) {
+std::shared_ptr<engine::Document> combineMaster(Program &program, FrameKind kind) {
     using CombineMaster = std::shared_ptr<engine::Document> (engine::Application::*)();
     CombineMaster bias = &engine::Application::CalMasterBias, dark = &engine::Application::CalMasterDark,
                   flat = &engine::Application::CalMasterFlat;
-    return (app.*byKind(kind, bias, dark, flat))();
+    engine::Application &app = *program.state.maximApp;
+    return engineCall(program, [&] { return (app.*byKind(kind, bias, dark, flat))(); });
 }
 
 std::shared_ptr<engine::Document> &masterDocument(ProgramState &state, FrameKind kind) {
@@ -135,7 +139,7 @@ bool buildMaster(Program &program, FrameKind kind) {
     yieldToEvents();
 
     std::shared_ptr<engine::Document> &document = masterDocument(state, kind);
-    attemptStep(program, kindLabelText, [&] { document = combineMaster(*state.maximApp, kind); });
+    attemptStep(program, kindLabelText, [&] { document = combineMaster(program, kind); });
     try {
         fixDisplayLimits(document);
     } catch (const engine::AutomationError &error) {
@@ -150,7 +154,9 @@ bool buildMaster(Program &program, FrameKind kind) {
     for (const Stamp &stamp : masterStamps(state, kind))
         if (!engine::isBlank(stamp.value))
             attemptStep(program, kindLabelText, [&] { document->SetFITSKey(stamp.keyword, stamp.value); });
-    attemptStep(program, kindLabelText, [&] { document->SaveFile(enginePath(path), 3, false, 1); });
+    const std::string file = enginePath(path);
+    attemptStep(program, kindLabelText,
+                [&] { engineCall(program, [&] { document->SaveFile(file, 3, false, 1); }); });
     statuslog::append(program, QStringLiteral("saved.") + kCrLf);
     return true;
 }
@@ -159,10 +165,14 @@ bool buildMaster(Program &program, FrameKind kind) {
 
 void scrubFrame(Program &program, const QString &path) {
     const auto document = program.engine.create<engine::Document>("MaxIm.Document");
-    document->OpenFile(enginePath(path));
+    const std::string file = enginePath(path);
     // Scrubbing rewrites the raw frame in place as 16 bits; a float or signed frame would
     // lose its values for good.
-    if (!engine::survivesSixteenBitSave(document->imageArray())) {
+    const bool survivesSave = engineCall(program, [&] {
+        document->OpenFile(file);
+        return engine::survivesSixteenBitSave(document->imageArray());
+    });
+    if (!survivesSave) {
         program.dialogs.inform(QStringLiteral("The frame [") + path +
                                QStringLiteral("] was not scrubbed: its pixel values are not all whole numbers from 0 "
                                               "to 65535, so rewriting it as a 16-bit file would change them. It is "
@@ -174,8 +184,10 @@ void scrubFrame(Program &program, const QString &path) {
     scrubber->RowsOrColumns = std::string(1, 'R'); // not = "R": GCC 12 reports a false -Wrestrict
     scrubber->DoRowAverage = false;
     scrubber->DoImageAverage = true;
-    scrubber->scrub(*document);
-    document->SaveFile(enginePath(path), 3, false, 1);
+    engineCall(program, [&] {
+        scrubber->scrub(*document);
+        document->SaveFile(file, 3, false, 1);
+    });
 }
 
 void setCalibration(Program &program) {
@@ -187,7 +199,7 @@ void setCalibration(Program &program) {
             // The master stands for every raw frame of its kind. One the engine refuses (a
             // damaged file) is reported and the raw frames take its place; a new master is
             // then built from them.
-            if (addToCalibrationSet(app, kind, master)) {
+            if (addToCalibrationSet(program, kind, master)) {
                 needMaster(state, kind) = false;
                 continue;
             }
@@ -201,12 +213,12 @@ void setCalibration(Program &program) {
             const QString path = list.item(row)->text();
             if (scrub)
                 scrubFrame(program, path);
-            if (!addToCalibrationSet(app, kind, path))
+            if (!addToCalibrationSet(program, kind, path))
                 program.dialogs.inform(refusedFrameMessage(kind, path));
         }
     }
     try {
-        app.CalSet();
+        engineCall(program, [&] { app.CalSet(); });
     } catch (const engine::AutomationError &error) {
         program.dialogs.inform(QStringLiteral("Error ") + QString::number(error.number()) + QStringLiteral(": ") +
                                QString::fromStdString(error.description()) + kBlankLine +

@@ -1,5 +1,6 @@
 #include "pipeline/BatchRun.h"
 
+#include "app/EngineCall.h"
 #include "app/Program.h"
 #include "app/StatusLog.h"
 #include "engine/MemoryPolicy.h"
@@ -90,12 +91,16 @@ bool startRun(Program &program) {
 }
 
 void cancelClicked(Program &program) {
-    program.frmControl->Timer1->stop();
-    program.state.cancelRequested = true;
-    yieldToEvents();
-    program.dialogs.inform(QStringLiteral(
-        "Processing canceled. Some files may have been completed before processing was canceled. Please check "
-        "the output folder to see which files were processed, and which were not."));
-    statuslog::set(program, QStringLiteral("Processing aborted."));
-    yieldToEvents();
+    // A click during an engine call acts at the run's next yield, as it did when the call held
+    // the window: the call's own log piece comes first, then "Processing aborted.".
+    afterEngineCall(program, [&program] {
+        program.frmControl->Timer1->stop();
+        program.state.cancelRequested = true;
+        yieldToEvents();
+        program.dialogs.inform(QStringLiteral(
+            "Processing canceled. Some files may have been completed before processing was canceled. Please check "
+            "the output folder to see which files were processed, and which were not."));
+        statuslog::set(program, QStringLiteral("Processing aborted."));
+        yieldToEvents();
+    });
 }

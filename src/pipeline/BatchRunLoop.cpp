@@ -1,5 +1,6 @@
 #include "pipeline/BatchRun.h"
 
+#include "app/EngineCall.h"
 #include "app/NumberFormat.h"
 #include "app/Program.h"
 #include "app/StatusLog.h"
@@ -178,7 +179,8 @@ bool BatchRunner::reduceEntry(int index) {
     if (!stages::imagesLeftUnopened(program_)) {
         const auto document = program_.engine.create<engine::Document>("MaxIm.Document");
         slot(index) = document;
-        document->OpenFile(enginePath(inputFiles().filePath(index)));
+        const std::string path = enginePath(inputFiles().filePath(index));
+        engineCall(program_, [&] { document->OpenFile(path); });
         convertCcdSoftKeys(program_, *document);
     }
     if (cancelled())
@@ -189,7 +191,7 @@ bool BatchRunner::reduceEntry(int index) {
         yieldToEvents();
         engine::Document &document = documentIn(index);
         try {
-            document.Calibrate();
+            engineCall(program_, [&] { document.Calibrate(); });
         } catch (...) {
             reportCalibrationError(program_, currentError());
             return false;
@@ -255,7 +257,8 @@ void BatchRunner::saveImage(engine::Document &document) {
         outputnames::outputPath(program_.frmControl->Text1->text(), inputFiles().path(), prefix, values_.saveName);
     step(QStringLiteral("Saving image ") + QString::fromStdString(document.DisplayName()) +
          QStringLiteral(" using filename ") + path);
-    document.SaveFile(enginePath(path), 3, false, 1);
+    const std::string target = enginePath(path);
+    engineCall(program_, [&] { document.SaveFile(target, 3, false, 1); });
     statuslog::append(program_, QStringLiteral(" - saved..."));
     yieldToEvents();
 }

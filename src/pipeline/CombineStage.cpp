@@ -1,6 +1,7 @@
 #include "pipeline/CombineStage.h"
 
 #include "app/CurrentError.h"
+#include "app/EngineCall.h"
 #include "app/EnginePath.h"
 #include "app/Program.h"
 #include "app/StatusLog.h"
@@ -75,6 +76,14 @@ private:
     void finishCombined(engine::Document &document);
     void reopen(const QString &path, const QString &logAfterOpening);
     void closeAllDocuments();
+    void open(engine::Document &document, const QString &path) {
+        const std::string file = enginePath(path);
+        engineCall(program_, [&] { document.OpenFile(file); });
+    }
+    void save(engine::Document &document, const QString &path) {
+        const std::string file = enginePath(path);
+        engineCall(program_, [&] { document.SaveFile(file, 3, false, 1); });
+    }
 
     Program &program_;
     const AlignCombineWindow &window_;
@@ -98,7 +107,7 @@ bool CombineStage::combineInputFolder() {
         ++inputCount;
         auto &slot = state().imageDocs[static_cast<std::size_t>(index)];
         slot = newDocument();
-        slot->OpenFile(enginePath(inputs.filePath(index)));
+        open(*slot, inputs.filePath(index));
     }
     if (cancelled())
         return false;
@@ -110,10 +119,11 @@ bool CombineStage::combineInputFolder() {
     statuslog::append(program_, QStringLiteral(" combining..."));
     yieldToEvents();
     state().combineDoc = newDocument();
-    state().combineDoc->CombineImages(choice_.alignType, true, choice_.combineType, true);
-    finishCombined(*state().combineDoc);
+    engine::Document &combined = *state().combineDoc;
+    engineCall(program_, [&] { combined.CombineImages(choice_.alignType, true, choice_.combineType, true); });
+    finishCombined(combined);
     const QString path = state().combineOutputFolder + saveName;
-    state().combineDoc->SaveFile(enginePath(path), 3, false, 1);
+    save(combined, path);
     for (auto &document : state().imageDocs)
         document.reset();
     state().combineDoc.reset();
@@ -141,17 +151,19 @@ bool CombineStage::combineOutputFolder() {
         statuslog::append(program_, QStringLiteral(" combining..."));
         yieldToEvents();
         step(QStringLiteral("Aligning images - call CombineFiles()"));
+        engine::Document &combined = *state().combineDoc;
+        const std::string pattern = enginePath(combineMask_);
         try {
-            state().combineDoc->CombineFiles(enginePath(combineMask_), choice_.alignType, true, choice_.combineType,
-                                             true);
+            engineCall(program_,
+                       [&] { combined.CombineFiles(pattern, choice_.alignType, true, choice_.combineType, true); });
         } catch (...) {
             reportCombineError(program_, currentError(), combineMask_);
             return false;
         }
         step(QStringLiteral("Aligning images - call stretchImage()"));
-        finishCombined(*state().combineDoc);
+        finishCombined(combined);
         step(QStringLiteral("Saving aligned/combined image as ") + outputFolder + savedName);
-        state().combineDoc->SaveFile(enginePath(path), 3, false, 1);
+        save(combined, path);
         statuslog::append(program_, QStringLiteral(" complete.") + kCrLf + QStringLiteral("Saved as: ") + savedName);
     }
     state().combineDoc.reset();
@@ -178,12 +190,14 @@ void CombineStage::finishCombined(engine::Document &document) {
 // and saved with it. It stays open until the next run.
 void CombineStage::reopen(const QString &path, const QString &logAfterOpening) {
     state().combineDoc = newDocument();
-    state().combineDoc->OpenFile(enginePath(path));
+    engine::Document &reopened = *state().combineDoc;
+    open(reopened, path);
     if (!logAfterOpening.isEmpty())
         statuslog::append(program_, logAfterOpening);
     if (window_.chkStretch->isChecked()) {
-        smartstretch::setStretchLimits(*state().combineDoc, state().minStretch, state().maxStretch);
-        state().combineDoc->SaveFile(enginePath(path), 3, false, 1);
+        const double minStretch = state().minStretch, maxStretch = state().maxStretch;
+        engineCall(program_, [&] { smartstretch::setStretchLimits(reopened, minStretch, maxStretch); });
+        save(reopened, path);
     }
     showDocument(program_, state().combineDoc);
 }

@@ -1,5 +1,6 @@
 #include "pipeline/SmartStretch.h"
 
+#include "app/EngineCall.h"
 #include "app/Program.h"
 #include "app/StatusLog.h"
 #include "engine/Document.h"
@@ -54,7 +55,7 @@ void stretchTo16Bits(Program &program, engine::Document &document) {
         statuslog::append(program, QStringLiteral("value is ") + wholeNumberText(brightest) +
                                        QStringLiteral("; stretching..."));
         yieldToEvents();
-        document.Stretch(0, 1, 2, 0);
+        engineCall(program, [&] { document.Stretch(0, 1, 2, 0); });
     } else {
         statuslog::append(program, QStringLiteral("value is ") + wholeNumberText(brightest) +
                                        QStringLiteral("; no stretch..."));

@@ -1,6 +1,7 @@
 #include "processing/BloomRemovalRuns.h"
 
 #include "app/CurrentError.h"
+#include "app/EngineCall.h"
 #include "app/NumberFormat.h"
 #include "app/Program.h"
 #include "app/StatusLog.h"
@@ -65,7 +66,7 @@ void runPass(Program &program, engine::RemoveBloomingPlugin &plugin, const PassC
     statuslog::append(program, QStringLiteral(" pass %1...").arg(passNumber));
     yieldToEvents();
     try {
-        plugin.RemoveBlooms(*saturation, *length, *width, flag, document);
+        engineCall(program, [&] { plugin.RemoveBlooms(*saturation, *length, *width, flag, document); });
     } catch (...) {
         // Not reported, by design of the passes.
     }
@@ -135,5 +136,5 @@ void runQuillonPlugin(Program &program, engine::Document &document) {
     plugin->displayRotatedStars = tickValue(*window.chkNoStars);
     plugin->minStarSize = number(*window.txtMinStarSize);
     plugin->starFactor = number(*window.txtStarFactor);
-    plugin->quillonize(document);
+    engineCall(program, [&] { plugin->quillonize(document); });
 }

@@ -1,6 +1,7 @@
 #include "processing/ProcessingApplier.h"
 
 #include "app/CurrentError.h"
+#include "app/EngineCall.h"
 #include "app/NumberFormat.h"
 #include "app/Program.h"
 #include "app/StatusLog.h"
@@ -88,7 +89,8 @@ private:
             return;
         append(QStringLiteral(" fixed pixels..."));
         yieldToEvents();
-        document_.RemoveBadPixels(map.toStdString(), 1);
+        const std::string mapName = map.toStdString();
+        engineCall(program_, [&] { document_.RemoveBadPixels(mapName, 1); });
         append(QStringLiteral(" done..."));
         yieldToEvents();
     }
@@ -104,7 +106,7 @@ private:
             program_.dialogs.inform(refusal);
             return;
         }
-        document_.KernelFilter(type, *entry.value);
+        engineCall(program_, [&] { document_.KernelFilter(type, *entry.value); });
     }
 
     void deadPixels() {
@@ -139,28 +141,28 @@ private:
         if (!window_.optBG_Flatten->isChecked())
             return;
         begin(QStringLiteral("Flatten background of image ") + name(), QStringLiteral(" flatten BG..."));
-        document_.FlattenBackground();
+        engineCall(program_, [&] { document_.FlattenBackground(); });
     }
 
     void gradient() {
         if (!window_.optBG_Gradient->isChecked())
             return;
         begin(QStringLiteral("Remove gradient in image ") + name(), QStringLiteral(" gradient..."));
-        document_.RemoveGradient();
+        engineCall(program_, [&] { document_.RemoveGradient(); });
     }
 
     void flip() {
         if (!window_.chkMisc_Flip->isChecked())
             return;
         begin(QStringLiteral("Flip image ") + name(), QStringLiteral(" flip..."));
-        document_.Flip();
+        engineCall(program_, [&] { document_.Flip(); });
     }
 
     void mirror() {
         if (!window_.chkMisc_Mirror->isChecked())
             return;
         begin(QStringLiteral("Mirror image ") + name(), QStringLiteral(" mirror..."));
-        document_.Mirror();
+        engineCall(program_, [&] { document_.Mirror(); });
     }
 
     void ddp() {
@@ -178,7 +180,9 @@ private:
                   numberText(background.value_or(0.0)) + separator + numberText(midLevel.value_or(0.0)) + separator +
                   numberText(cutoff),
               QStringLiteral(" DDPed..."));
-        document_.DDP(filter, !background, !midLevel, background.value_or(0.0), midLevel.value_or(0.0), cutoff);
+        engineCall(program_, [&] {
+            document_.DDP(filter, !background, !midLevel, background.value_or(0.0), midLevel.value_or(0.0), cutoff);
+        });
     }
 
     // Cutoff and weight go to the engine as the texts typed.
@@ -191,7 +195,8 @@ private:
         begin(QStringLiteral("FFT Filter of image ") + name() + QStringLiteral(", ") + QString::number(type) +
                   QStringLiteral(", ") + cutoff + QStringLiteral(", ") + weight,
               QStringLiteral(" FFT..."));
-        document_.FFTFilter(type, cutoff.toStdString(), weight.toStdString());
+        const std::string cutoffText = cutoff.toStdString(), weightText = weight.toStdString();
+        engineCall(program_, [&] { document_.FFTFilter(type, cutoffText, weightText); });
     }
 
     void kernelFilter() {
@@ -216,7 +221,7 @@ private:
         }
         setStep(stepText);
         yieldToEvents();
-        document_.KernelFilter(type, size);
+        engineCall(program_, [&] { document_.KernelFilter(type, size); });
     }
 
     void unsharpMask() {
@@ -231,7 +236,8 @@ private:
         begin(QStringLiteral("Unsharp mask of image ") + name() + separator + QString::number(filter) + separator +
                   weight.shown() + separator + truthText(geometric) + separator + cutoff.shown(),
               QStringLiteral(" unsharp mask..."));
-        document_.UnsharpMask(filter, weight.required(), geometric, cutoff.required());
+        const double weightPercent = weight.required(), cutoffPercent = cutoff.required();
+        engineCall(program_, [&] { document_.UnsharpMask(filter, weightPercent, geometric, cutoffPercent); });
     }
 
     // Sizes that are no numbers skip the step without a message.
@@ -245,14 +251,14 @@ private:
         begin(QStringLiteral("Resize image ") + name() + QStringLiteral(", ") + numberText(*width) +
                   QStringLiteral(", ") + numberText(*height),
               QStringLiteral(" resize..."));
-        document_.Resize(*width, *height);
+        engineCall(program_, [&] { document_.Resize(*width, *height); });
     }
 
     void doubleSize() {
         if (!window_.chkMisc_Resize->isChecked() || !window_.optMisc_Double->isChecked())
             return;
         begin(QStringLiteral("DoubleSize image ") + name(), QStringLiteral(" double..."));
-        document_.DoubleSize();
+        engineCall(program_, [&] { document_.DoubleSize(); });
     }
 
     Program &program_;

@@ -9,7 +9,8 @@ class MainWindow;
 class QAction;
 class QWidget;
 
-/// While a batch run is in progress, the user may still press what a yield lets through.
+/// While a batch run is in progress, the user may still press what a yield, or the wait for an
+/// engine call on its worker thread (EngineCall.h), lets through.
 /// This lock disables, for its lifetime, every main-window command that would change what the
 /// run works on: the group list and group commands, Del, the folder choosers and folder texts,
 /// the output prefix, the reset, the header conversion and the making of bad-pixel maps. Cancel, the option windows, the
