@@ -6,6 +6,7 @@
 #include "ParallelFor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -117,10 +118,9 @@ constexpr std::size_t chunkPixels = 256;
 
 using Comparator = std::pair<std::uint16_t, std::uint16_t>;
 
-/// The compare-exchange steps of Batcher's odd-even merge sort for count values, keeping only
-/// those on which the middle position(s) depend. Applied lane-wise to a chunk, they select the
-/// median of every pixel at once without branches.
-std::vector<Comparator> medianNetwork(std::size_t count) {
+/// The compare-exchange steps of Batcher's odd-even merge sort for count values. Applied
+/// lane-wise to a chunk, they sort every pixel's values at once without branches.
+std::vector<Comparator> sortingNetwork(std::size_t count) {
     std::vector<Comparator> network;
     std::size_t padded = 1;
     while (padded < count)
@@ -132,11 +132,17 @@ std::vector<Comparator> medianNetwork(std::size_t count) {
                     // Steps that reach past count would meet padding that sorts last: no-ops.
                     if ((i + j) / (2 * p) == (i + j + k) / (2 * p) && i + j + k < count)
                         network.emplace_back(static_cast<std::uint16_t>(i + j), static_cast<std::uint16_t>(i + j + k));
+    return network;
+}
+
+/// The steps of a sorting network on which the middle position(s) depend: they select the
+/// median of every pixel.
+std::vector<Comparator> medianSteps(const std::vector<Comparator> &sorting, std::size_t count) {
     std::vector<bool> needed(count, false);
     needed[count / 2] = true;
     needed[(count - 1) / 2] = true;
     std::vector<Comparator> pruned;
-    for (auto step = network.rbegin(); step != network.rend(); ++step)
+    for (auto step = sorting.rbegin(); step != sorting.rend(); ++step)
         if (needed[step->first] || needed[step->second]) {
             needed[step->first] = needed[step->second] = true;
             pruned.push_back(*step);
@@ -169,9 +175,7 @@ bool gatherChunk(const std::vector<const float *> &frames, const std::vector<flo
     return blank;
 }
 
-/// The median of every pixel of a chunk without blanks, by the network.
-void medianOfChunk(const std::vector<Comparator> &network, std::size_t frameCount, float *scratch,
-                   std::size_t length, float *out) {
+void applyNetwork(const std::vector<Comparator> &network, float *scratch) {
     for (const auto &[low, high] : network) {
         float *a = scratch + low * chunkPixels;
         float *b = scratch + high * chunkPixels;
@@ -181,29 +185,55 @@ void medianOfChunk(const std::vector<Comparator> &network, std::size_t frameCoun
             b[p] = std::max(x, y);
         }
     }
+}
+
+/// The median of every pixel of a chunk without blanks, by the network.
+void medianOfChunk(const std::vector<Comparator> &network, std::size_t frameCount, float *scratch,
+                   std::size_t length, float *out) {
+    applyNetwork(network, scratch);
     const float *upper = scratch + (frameCount / 2) * chunkPixels;
     const float *lower = scratch + ((frameCount - 1) / 2) * chunkPixels;
     for (std::size_t p = 0; p < length; ++p)
         out[p] = lower[p] + (upper[p] - lower[p]) * 0.5f;
 }
 
-/// One pixel's combination over frames whose values lie `stride` apart, blanks left out.
-float combineColumn(const float *values, std::size_t stride, std::size_t frameCount, CombineMethod method,
-                    float *column) {
-    std::size_t n = 0;
+/// A chunk holding blanks: every pixel's blanks are left out by counting its finite values
+/// and putting the blanks where they take no part (last in sorted order; 0 in a sum), so
+/// that the whole chunk still runs lane-wise. A pixel blank in every frame stays blank.
+void combineChunkWithBlanks(const std::vector<Comparator> &sorting, std::size_t frameCount, CombineMethod method,
+                            float *scratch, std::size_t length, float *out) {
+    const float standIn = method == CombineMethod::Median ? std::numeric_limits<float>::infinity() : 0.0f;
+    std::array<int, chunkPixels> counts{};
     for (std::size_t i = 0; i < frameCount; ++i) {
-        const float v = values[i * stride];
-        if (!std::isnan(v))
-            column[n++] = v;
+        float *values = scratch + i * chunkPixels;
+        for (std::size_t p = 0; p < chunkPixels; ++p) {
+            const bool present = values[p] == values[p];
+            counts[p] += present;
+            values[p] = present ? values[p] : standIn;
+        }
     }
-    if (n == 0)
-        return std::numeric_limits<float>::quiet_NaN();
-    if (method == CombineMethod::Median)
-        return medianInPlace(column, n);
-    double sum = 0.0;
-    for (std::size_t i = 0; i < n; ++i)
-        sum += column[i];
-    return static_cast<float>(sum / static_cast<double>(n));
+    const float blank = std::numeric_limits<float>::quiet_NaN();
+    if (method == CombineMethod::Median) {
+        applyNetwork(sorting, scratch);
+        for (std::size_t p = 0; p < length; ++p) {
+            const auto n = static_cast<std::size_t>(counts[p]);
+            if (n == 0) {
+                out[p] = blank;
+                continue;
+            }
+            const float lower = scratch[((n - 1) / 2) * chunkPixels + p], upper = scratch[(n / 2) * chunkPixels + p];
+            out[p] = lower + (upper - lower) * 0.5f;
+        }
+        return;
+    }
+    std::array<double, chunkPixels> sums{};
+    for (std::size_t i = 0; i < frameCount; ++i) {
+        const float *values = scratch + i * chunkPixels;
+        for (std::size_t p = 0; p < chunkPixels; ++p)
+            sums[p] += values[p];
+    }
+    for (std::size_t p = 0; p < length; ++p)
+        out[p] = counts[p] == 0 ? blank : static_cast<float>(sums[p] / counts[p]);
 }
 
 } // namespace
@@ -221,14 +251,15 @@ float medianInPlace(float *values, std::size_t count) {
 void combineBlock(const std::vector<const float *> &frames, std::size_t pixelCount, CombineMethod method,
                   const std::vector<float> &gains, const float *offset, float *out) {
     const std::size_t frameCount = frames.size();
+    const std::vector<Comparator> sorting =
+        method == CombineMethod::Median ? sortingNetwork(frameCount) : std::vector<Comparator>{};
     const std::vector<Comparator> network =
-        method == CombineMethod::Median ? medianNetwork(frameCount) : std::vector<Comparator>{};
+        method == CombineMethod::Median ? medianSteps(sorting, frameCount) : std::vector<Comparator>{};
     const std::ptrdiff_t chunks = static_cast<std::ptrdiff_t>((pixelCount + chunkPixels - 1) / chunkPixels);
 #pragma omp parallel
     {
         // The chunk's values, frame by frame: row i holds frame i's pixels of the chunk.
         std::vector<float> scratch(frameCount * chunkPixels);
-        std::vector<float> column(frameCount);
         std::vector<double> sums(chunkPixels);
 #pragma omp for schedule(static)
         for (std::ptrdiff_t chunk = 0; chunk < chunks; ++chunk) {
@@ -237,9 +268,7 @@ void combineBlock(const std::vector<const float *> &frames, std::size_t pixelCou
             const bool blank = gatherChunk(frames, gains, offset, first, length, scratch.data());
             float *result = out + first;
             if (blank) {
-                // Blank (NaN) pixels take no part; selection one pixel at a time handles them.
-                for (std::size_t p = 0; p < length; ++p)
-                    result[p] = combineColumn(scratch.data() + p, chunkPixels, frameCount, method, column.data());
+                combineChunkWithBlanks(sorting, frameCount, method, scratch.data(), length, result);
             } else if (method == CombineMethod::Median) {
                 medianOfChunk(network, frameCount, scratch.data(), length, result);
             } else {

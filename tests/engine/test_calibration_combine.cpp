@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -105,5 +106,41 @@ TEST(FrameCombiner, BlankPixelsTakeNoPart) {
         EXPECT_FLOAT_EQ(out[0], method == CombineMethod::Median ? 3.0f : 4.0f);
         EXPECT_FLOAT_EQ(out[1], 5.0f);
         EXPECT_TRUE(std::isnan(out[2]));
+    }
+}
+
+TEST(FrameCombiner, MediansAndMeansWithScatteredBlanksMatchAPlainSortForAnyFrameCount) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> value(0.0f, 1000.0f), chance(0.0f, 1.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::size_t pixels = 600; // more than two chunks, the last one partial
+    for (std::size_t frames : {2u, 5u, 20u, 21u}) {
+        SCOPED_TRACE(frames);
+        std::vector<std::vector<float>> data(frames, std::vector<float>(pixels));
+        for (auto &frame : data)
+            for (float &v : frame)
+                v = chance(random) < 0.3f ? nan : value(random);
+        std::vector<const float *> starts;
+        for (const auto &frame : data)
+            starts.push_back(frame.data());
+        std::vector<float> median(pixels), mean(pixels);
+        engine::combineBlock(starts, pixels, CombineMethod::Median, {}, nullptr, median.data());
+        engine::combineBlock(starts, pixels, CombineMethod::Average, {}, nullptr, mean.data());
+        for (std::size_t p = 0; p < pixels; ++p) {
+            std::vector<float> present;
+            for (const auto &frame : data)
+                if (!std::isnan(frame[p]))
+                    present.push_back(frame[p]);
+            if (present.empty()) {
+                EXPECT_TRUE(std::isnan(median[p]) && std::isnan(mean[p])) << "pixel " << p;
+                continue;
+            }
+            std::sort(present.begin(), present.end());
+            const std::size_t n = present.size();
+            const float middle = present[(n - 1) / 2] + (present[n / 2] - present[(n - 1) / 2]) * 0.5f;
+            const double sum = std::accumulate(present.begin(), present.end(), 0.0);
+            EXPECT_FLOAT_EQ(median[p], middle) << "pixel " << p;
+            EXPECT_NEAR(mean[p], sum / n, 1e-3) << "pixel " << p;
+        }
     }
 }
