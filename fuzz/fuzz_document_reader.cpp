@@ -2,6 +2,7 @@
 // again. The only outcome allowed besides success is an AutomationError.
 #include "engine/AutomationError.h"
 #include "engine/Document.h"
+#include "ScratchFolder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +16,8 @@ namespace {
 /// One file per fuzzing process, removed when it ends: the reader works on paths, as the
 /// program does.
 struct ScratchFile {
-    explicit ScratchFile(const char *name) : path("/tmp/morvane-fuzz-" + std::to_string(::getpid()) + "-" + name) {}
+    explicit ScratchFile(const char *name)
+        : path(scratchFolder() / ("morvane-fuzz-" + std::to_string(::getpid()) + "-" + name)) {}
     ~ScratchFile() { ::unlink(path.c_str()); }
     const std::string path;
 };

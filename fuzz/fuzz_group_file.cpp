@@ -9,6 +9,7 @@
 #include "ui/Dialogs.h"
 #include "ui/FileListBox.h"
 #include "ui/MainWindow.h"
+#include "ScratchFolder.h"
 
 #include <QApplication>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 
@@ -30,9 +32,11 @@ public:
     void showModal(QDialog &) override {}
 };
 
+/// A program whose group list holds one group file, the one every input is written to.
 struct FuzzProgram {
-    QTemporaryDir dir;
+    QTemporaryDir dir{QString::fromStdString((scratchFolder() / "morvane-fuzz-XXXXXX").string())};
     QString home = dir.filePath(QStringLiteral("home")) + QLatin1Char('/');
+    QFile groupFile{home + QStringLiteral("M42_-20_1x1_300.dat")};
     AnsweringDialogs dialogs;
     SettingsStore settings{dir.filePath(QStringLiteral("settings"))};
     engine::ObjectRegistry registry = engine::standardRegistry();
@@ -44,6 +48,12 @@ struct FuzzProgram {
         program = std::make_unique<Program>(dialogs, registry, settings,
                                             ProgramFolders{home, dir.filePath(QStringLiteral("drive")) + '/'});
         program->state.homeFolder = home;
+        // Listed once: the loader reads the selected file's bytes afresh on every input.
+        groupFile.open(QIODevice::WriteOnly);
+        groupFile.close();
+        FileListBox &groups = *program->frmControl->File1;
+        const QSignalBlocker quiet(groups);
+        groups.setPath(home);
     }
 };
 
@@ -55,20 +65,20 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     new QApplication(*argc, *argv); // lives as long as the fuzzing process
     fuzzProgram = new FuzzProgram;
+    // The program stays up until the process ends; its scratch folder goes then.
+    std::atexit([] { fuzzProgram->dir.remove(); });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     Program &program = *fuzzProgram->program;
-    const QString name = QStringLiteral("M42_-20_1x1_300.dat");
-    QFile file(fuzzProgram->home + name);
+    QFile &file = fuzzProgram->groupFile;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 0;
     file.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
     file.close();
     FileListBox &groups = *program.frmControl->File1;
     const QSignalBlocker quiet(groups);
-    groups.setPath(fuzzProgram->home);
     groups.setCurrentRow(0);
     try {
         loadGroup(program);
