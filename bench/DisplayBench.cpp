@@ -1,9 +1,9 @@
 #include "DisplayBench.h"
 
 #include "ProcessingBench.h"
-#include "engine/DisplayLimits.h"
-#include "engine/DisplayMapping.h"
-#include "engine/ImageStatistics.h"
+#include "engine/display/DisplayLimits.h"
+#include "engine/display/DisplayMapping.h"
+#include "engine/display/ImageStatistics.h"
 
 #include <opencv2/core/utility.hpp>
 

@@ -11,11 +11,12 @@
 #include "StageMeter.h"
 #include "SyntheticNight.h"
 
-#include "engine/Application.h"
-#include "engine/AutomationError.h"
-#include "engine/Document.h"
-#include "engine/FrameCombiner.h"
-#include "engine/MemoryPolicy.h"
+#include "engine/automation/Application.h"
+#include "engine/automation/Document.h"
+#include "engine/core/AutomationError.h"
+#include "engine/core/MemoryPolicy.h"
+#include "engine/core/PixelStatistics.h"
+#include "engine/stacking/FrameCombiner.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,9 +1,9 @@
 #include "ProcessingBench.h"
 
-#include "engine/Application.h"
-#include "engine/BadPixelMap.h"
-#include "engine/Document.h"
-#include "engine/ImageMat.h"
+#include "engine/automation/Application.h"
+#include "engine/automation/Document.h"
+#include "engine/core/ImageMat.h"
+#include "engine/processing/BadPixelMap.h"
 
 #include <opencv2/imgproc.hpp>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Image.h"
+#include "engine/core/Image.h"
 
 namespace bench {
 

@@ -2,9 +2,9 @@
 
 #include "SyntheticNight.h"
 
-#include "engine/DisplayLimits.h"
-#include "engine/FitsFile.h"
-#include "engine/ImageStack.h"
+#include "engine/display/DisplayLimits.h"
+#include "engine/fits/FitsFile.h"
+#include "engine/stacking/ImageStack.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "SyntheticNight.h"
 
-#include "engine/FitsFile.h"
-#include "engine/FitsHeader.h"
-#include "engine/Image.h"
+#include "engine/core/Image.h"
+#include "engine/fits/FitsFile.h"
+#include "engine/fits/FitsHeader.h"
 
 #include <algorithm>
 #include <cctype>

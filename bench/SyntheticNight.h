@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SimilarityTransform.h"
+#include "engine/registration/SimilarityTransform.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // libFuzzer target: any bytes a disk can hold, opened as an image document and saved
 // again. The only outcome allowed besides success is an AutomationError.
-#include "engine/AutomationError.h"
-#include "engine/Document.h"
 #include "ScratchFolder.h"
+#include "engine/automation/Document.h"
+#include "engine/core/AutomationError.h"
 
 #include <cstddef>
 #include <cstdint>

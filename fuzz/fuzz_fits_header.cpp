@@ -1,8 +1,8 @@
 // libFuzzer target: header cards as a FITS file holds them, 80 bytes each, through every
 // reading member (get by each card's own name, HIERARCH names, long strings) and the
 // editing members that parse what they replace.
-#include "engine/AutomationError.h"
-#include "engine/FitsHeader.h"
+#include "engine/core/AutomationError.h"
+#include "engine/fits/FitsHeader.h"
 
 #include <cstddef>
 #include <cstdint>

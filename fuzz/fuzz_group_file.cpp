@@ -1,15 +1,15 @@
 // libFuzzer target: any bytes as a group file, loaded into a whole program's group editor
 // on the offscreen platform. The loader may refuse a file with an AutomationError; it must
 // never crash, hang or leave the editor unusable.
-#include "app/Program.h"
-#include "app/SettingsStore.h"
-#include "engine/AutomationError.h"
-#include "engine/ObjectRegistry.h"
-#include "groups/GroupFile.h"
-#include "ui/Dialogs.h"
-#include "ui/FileListBox.h"
-#include "ui/MainWindow.h"
 #include "ScratchFolder.h"
+#include "engine/automation/ObjectRegistry.h"
+#include "engine/core/AutomationError.h"
+#include "forms/MainWindow.h"
+#include "groups/GroupFile.h"
+#include "state/Program.h"
+#include "state/SettingsStore.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/FileListBox.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,9 +2,9 @@
 // batch run of hundreds of frames would, and prints the resident memory along the way.
 // Usage: morvane_batch_memory <scratch folder> [frames = 500] [size = 512]
 #include "../SyntheticNight.h"
-#include "engine/Application.h"
-#include "engine/Document.h"
-#include "engine/MemoryPolicy.h"
+#include "engine/automation/Application.h"
+#include "engine/automation/Document.h"
+#include "engine/core/MemoryPolicy.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,18 +5,18 @@
 // then, the run's wall time, and what the run's progress bar showed besides the image count.
 // Usage: morvane_event_gap <scratch folder> [lights = 20] [size = 2048] [calibration frames = 5]
 #include "../SyntheticNight.h"
-#include "app/Program.h"
-#include "app/SettingsStore.h"
 #include "app/Startup.h"
-#include "app/StatusLog.h"
-#include "engine/ObjectRegistry.h"
-#include "groups/GroupEditorWindow.h"
+#include "engine/automation/ObjectRegistry.h"
+#include "forms/AlignCombineWindow.h"
+#include "forms/GroupEditorWindow.h"
+#include "forms/MainWindow.h"
 #include "pipeline/BatchRun.h"
-#include "processing/AlignCombineWindow.h"
 #include "processing/QuillonParameterStore.h"
-#include "ui/ConsoleDialogs.h"
-#include "ui/MainWindow.h"
-#include "ui/OptionButtons.h"
+#include "state/Program.h"
+#include "state/SettingsStore.h"
+#include "state/StatusLog.h"
+#include "toolkit/ConsoleDialogs.h"
+#include "toolkit/OptionButtons.h"
 
 #include <QApplication>
 #include <QCheckBox>

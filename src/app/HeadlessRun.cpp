@@ -1,14 +1,14 @@
 #include "app/HeadlessRun.h"
 
 #include "app/CommandLine.h"
-#include "app/Program.h"
+#include "app/MainWindowActions.h"
 #include "app/Startup.h"
-#include "app/StatusLog.h"
+#include "forms/MainWindow.h"
 #include "groups/GroupManagement.h"
 #include "pipeline/BatchRun.h"
-#include "ui/ConsoleDialogs.h"
-#include "ui/MainWindow.h"
-#include "ui/MainWindowActions.h"
+#include "state/Program.h"
+#include "state/StatusLog.h"
+#include "toolkit/ConsoleDialogs.h"
 
 #include <QDir>
 #include <QFileInfo>

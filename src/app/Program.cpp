@@ -1,19 +1,19 @@
-#include "app/Program.h"
+#include "state/Program.h"
 
+#include "app/MainWindowActions.h"
+#include "forms/AlignCombineWindow.h"
+#include "forms/BloomRemovalWindow.h"
+#include "forms/FitsHeaderWindow.h"
+#include "forms/GroupEditorWindow.h"
+#include "forms/MainWindow.h"
+#include "forms/ProcessingWindow.h"
+#include "forms/StatusMessageWindow.h"
 #include "groups/GroupEditorActions.h"
-#include "groups/GroupEditorWindow.h"
 #include "groups/GroupManagement.h"
 #include "pipeline/BatchRun.h"
 #include "processing/AlignCombineDone.h"
-#include "processing/AlignCombineWindow.h"
 #include "processing/BloomRemovalActions.h"
-#include "processing/BloomRemovalWindow.h"
 #include "processing/ProcessingDone.h"
-#include "processing/ProcessingWindow.h"
-#include "ui/FitsHeaderWindow.h"
-#include "ui/MainWindow.h"
-#include "ui/MainWindowActions.h"
-#include "ui/StatusMessageWindow.h"
 
 Program::Program(Dialogs &dialogs_, engine::ObjectRegistry &engine_, SettingsStore &settings_, ProgramFolders folders_)
     : dialogs(dialogs_), engine(engine_), settings(settings_), folders(std::move(folders_)),

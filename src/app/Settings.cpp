@@ -1,16 +1,14 @@
 #include "app/Settings.h"
 
-#include "app/Program.h"
-#include "app/SettingValues.h"
-#include "app/SettingsStore.h"
-#include "app/StatusLog.h"
-#include "app/Startup.h"
-#include "processing/AlignCombineWindow.h"
-#include "processing/BloomRemovalWindow.h"
+#include "forms/AlignCombineWindow.h"
+#include "forms/BloomRemovalWindow.h"
+#include "forms/MainWindow.h"
+#include "forms/ProcessingWindow.h"
 #include "processing/OptionsSummary.h"
-#include "processing/ProcessingWindow.h"
-#include "ui/Dialogs.h"
-#include "ui/MainWindow.h"
+#include "state/Program.h"
+#include "state/SettingValues.h"
+#include "state/SettingsStore.h"
+#include "state/StatusLog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -117,46 +115,4 @@ void loadSettings(Program &program) {
     main.File2->selectAll();
     settings::applyStored(program, row("OutputFolder"), outputFolder);
     settings::applyStored(program, row("activeGroup"), activeGroup);
-}
-
-void saveAlignCombineSettings(Program &program) {
-    settings::saveGroup(program, settings::SaveGroup::AlignCombine);
-}
-
-void saveGroupWindowSettings(Program &program) {
-    settings::saveGroup(program, settings::SaveGroup::GroupWindow);
-}
-
-void saveProcessingSettings(Program &program) {
-    settings::saveGroup(program, settings::SaveGroup::Processing);
-}
-
-void saveMainWindowSettings(Program &program) {
-    settings::saveGroup(program, settings::SaveGroup::MainWindow);
-}
-
-void saveSettingsOnExit(Program &program) {
-    saveMainWindowSettings(program);
-    settings::saveGroup(program, settings::SaveGroup::Exit);
-}
-
-void offerSettingsReset(Program &program, bool firstRunOfVersion) {
-    const QString twoBreaks = kCrLf + kCrLf;
-    QString text;
-    if (firstRunOfVersion)
-        text += QStringLiteral("This is the first time you are running this version. ");
-    text += QStringLiteral("Do you want to RESET your existing options?") + twoBreaks;
-    text += QStringLiteral("Click YES to reset all options to defaults.") + twoBreaks;
-    text += QStringLiteral("Click NO to keep your existing Morvane options.") + twoBreaks;
-    text += QStringLiteral("Note: The main reason to click YES is if you are having trouble") + kCrLf +
-            QStringLiteral("starting the program due to an incorrectly set option.") + twoBreaks;
-
-    if (!program.dialogs.askYesNo(text, MessageIcon::Warning, QStringLiteral("Do you want to RESET your existing options?")))
-        return;
-    // An absent section means there is nothing to reset.
-    program.settings.deleteSettingsSection(settings::kApplication, settings::kOptionsSection);
-    if (firstRunOfVersion)
-        return;
-    listOptions(program);
-    setGlobalVariables(program);
 }

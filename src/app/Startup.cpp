@@ -1,26 +1,28 @@
 #include "app/Startup.h"
 
-#include "app/EnginePath.h"
-#include "app/NumberFormat.h"
-#include "app/Program.h"
 #include "app/Settings.h"
-#include "app/SettingValues.h"
-#include "app/StatusLog.h"
-#include "app/Version.h"
-#include "engine/ObjectRegistry.h"
-#include "groups/GroupEditorWindow.h"
+#include "engine/automation/ObjectRegistry.h"
+#include "forms/AlignCombineWindow.h"
+#include "forms/BloomRemovalWindow.h"
+#include "forms/FitsHeaderWindow.h"
+#include "forms/GroupEditorWindow.h"
+#include "forms/MainWindow.h"
+#include "forms/ProcessingWindow.h"
+#include "forms/StatusMessageWindow.h"
 #include "groups/GroupFile.h"
-#include "processing/AlignCombineWindow.h"
 #include "processing/BadPixelMapCommand.h"
-#include "processing/BloomRemovalWindow.h"
 #include "processing/BloomSettings.h"
 #include "processing/OptionsSummary.h"
 #include "processing/ProcessingDone.h"
-#include "processing/ProcessingWindow.h"
-#include "ui/Dialogs.h"
-#include "ui/FitsHeaderWindow.h"
-#include "ui/MainWindow.h"
-#include "ui/StatusMessageWindow.h"
+#include "state/EnginePath.h"
+#include "state/NumberFormat.h"
+#include "state/Program.h"
+#include "state/SettingValues.h"
+#include "state/SettingsSave.h"
+#include "state/SettingsStore.h"
+#include "state/StatusLog.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/Version.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -172,4 +174,25 @@ void shutdownProgram(Program &program) {
         if (window == program.frmBloomRemoval.get())
             saveBloomSettings(program);
     }
+}
+
+void offerSettingsReset(Program &program, bool firstRunOfVersion) {
+    const QString twoBreaks = kCrLf + kCrLf;
+    QString text;
+    if (firstRunOfVersion)
+        text += QStringLiteral("This is the first time you are running this version. ");
+    text += QStringLiteral("Do you want to RESET your existing options?") + twoBreaks;
+    text += QStringLiteral("Click YES to reset all options to defaults.") + twoBreaks;
+    text += QStringLiteral("Click NO to keep your existing Morvane options.") + twoBreaks;
+    text += QStringLiteral("Note: The main reason to click YES is if you are having trouble") + kCrLf +
+            QStringLiteral("starting the program due to an incorrectly set option.") + twoBreaks;
+
+    if (!program.dialogs.askYesNo(text, MessageIcon::Warning, QStringLiteral("Do you want to RESET your existing options?")))
+        return;
+    // An absent section means there is nothing to reset.
+    program.settings.deleteSettingsSection(settings::kApplication, settings::kOptionsSection);
+    if (firstRunOfVersion)
+        return;
+    listOptions(program);
+    setGlobalVariables(program);
 }

@@ -23,3 +23,9 @@ void fillRepairMaps(ProcessingWindow &window);
 
 /// Saves the settings of the exit and closes the other windows in their order.
 void shutdownProgram(Program &program);
+
+/// Asks whether to reset every option to its default. Yes deletes the options section (the
+/// version marker and the bloom plug-in's own settings stay); from the menu
+/// (`firstRunOfVersion` false) the options summary is refreshed and the initialisation runs
+/// again so that the defaults show at once.
+void offerSettingsReset(Program &program, bool firstRunOfVersion);

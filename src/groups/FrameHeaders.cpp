@@ -1,16 +1,16 @@
 #include "groups/FrameHeaders.h"
 
-#include "app/EngineCall.h"
-#include "app/NumberFormat.h"
-#include "app/Program.h"
-#include "app/StatusLog.h"
-#include "engine/Document.h"
-#include "engine/ErrorNumbers.h"
-#include "engine/ObjectRegistry.h"
-#include "app/EnginePath.h"
-#include "groups/GroupEditorWindow.h"
-#include "ui/Dialogs.h"
-#include "ui/FitsHeaderWindow.h"
+#include "engine/automation/Document.h"
+#include "engine/automation/ObjectRegistry.h"
+#include "engine/core/ErrorNumbers.h"
+#include "forms/GroupEditorWindow.h"
+#include "state/EngineCall.h"
+#include "state/EnginePath.h"
+#include "state/NumberFormat.h"
+#include "state/Program.h"
+#include "state/StatusLog.h"
+#include "toolkit/Dialogs.h"
+#include "viewer/FitsHeaderView.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -23,12 +23,7 @@
 
 namespace {
 
-constexpr qint64 kCardLength = 80;
 const QString kBlankLine = kCrLf + kCrLf;
-
-bool isEndCard(const QString &card) {
-    return card.left(8).trimmed() == QLatin1String("END");
-}
 
 QString valueText(const engine::FitsValue &value) {
     if (const double *number = std::get_if<double>(&value))
@@ -146,22 +141,6 @@ void fillNewGroupFields(GroupEditorWindow &editor, const QString &path, const en
 
 } // namespace
 
-QStringList readHeaderCards(const QString &path) {
-    QStringList cards;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return cards;
-    while (!file.atEnd() && cards.size() < kMaxHeaderCards) {
-        const QByteArray piece = file.read(kCardLength);
-        if (piece.isEmpty())
-            break;
-        cards << QString::fromLatin1(piece);
-        if (isEndCard(cards.back()))
-            break;
-    }
-    return cards;
-}
-
 void checkFrameHeaders(Program &program, const QString &path, int position) {
     if (!QFileInfo(path).isFile())
         return;
@@ -269,20 +248,4 @@ void addFrames(Program &program, const QStringList &paths, FrameKind kind) {
     list.addItem(paths[last]);
     readFrameAttributes(program, paths[last]);
     checkFrameHeaders(program, paths[last], last == 0 ? 1 : int(last) + 2);
-}
-
-void showFitsHeader(Program &program, const QString &path) {
-    QString text;
-    if (QFileInfo(path).isFile()) {
-        const QStringList cards = readHeaderCards(path);
-        for (const QString &card : cards)
-            text += card + QLatin1Char('\n'); // the box's own line break; CR would open a second one
-        if (cards.size() == kMaxHeaderCards && !isEndCard(cards.back()))
-            program.dialogs.inform(QStringLiteral("The file ") + path + QStringLiteral(" has no END card in its first ") +
-                                   QString::number(kMaxHeaderCards) +
-                                   QStringLiteral(" header cards; it is probably not a FITS file. Only those cards "
-                                                  "are shown."));
-    }
-    program.frmFITS->Text1->setPlainText(text);
-    program.dialogs.showModal(*program.frmFITS);
 }

@@ -22,15 +22,3 @@ void checkFrameHeaders(Program &program, const QString &path, int position);
 /// temperature and exposure when both temperature and exposure are empty (a new group).
 /// Raises AutomationError 13 when the temperature or exposure to fill is not a number.
 void readFrameAttributes(Program &program, const QString &path);
-
-/// Shows the file's header cards in the header viewer, modal; empty when the file is missing.
-void showFitsHeader(Program &program, const QString &path);
-
-/// Where reading a header without END stops: far beyond any real header (1000 FITS blocks),
-/// and short of loading a large file that is no FITS file into the header viewer.
-inline constexpr int kMaxHeaderCards = 36000;
-
-/// The file's header read directly in 80-byte cards (Latin-1), up to and including the END
-/// card, or to the end of the file or kMaxHeaderCards when there is none; a short last piece
-/// is kept as it is. Empty when the file cannot be read.
-QStringList readHeaderCards(const QString &path);

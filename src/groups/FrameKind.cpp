@@ -1,7 +1,7 @@
 #include "groups/FrameKind.h"
 
-#include "app/ProgramState.h"
-#include "groups/GroupEditorWindow.h"
+#include "forms/GroupEditorWindow.h"
+#include "state/ProgramState.h"
 
 QString kindText(FrameKind kind) {
     static const QString bias = QStringLiteral("bias"), dark = QStringLiteral("dark"), flat = QStringLiteral("flat");

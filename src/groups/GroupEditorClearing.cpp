@@ -1,7 +1,7 @@
 #include "groups/GroupEditorClearing.h"
 
-#include "app/Program.h"
-#include "groups/GroupEditorWindow.h"
+#include "forms/GroupEditorWindow.h"
+#include "state/Program.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,12 +1,12 @@
 #include "groups/GroupFile.h"
 
-#include "app/Program.h"
-#include "app/StatusLog.h"
-#include "engine/ErrorNumbers.h"
+#include "engine/core/ErrorNumbers.h"
+#include "forms/GroupEditorWindow.h"
+#include "forms/MainWindow.h"
 #include "groups/GroupEditorClearing.h"
-#include "groups/GroupEditorWindow.h"
-#include "ui/Dialogs.h"
-#include "ui/MainWindow.h"
+#include "state/Program.h"
+#include "state/StatusLog.h"
+#include "toolkit/Dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,15 +1,15 @@
 #include "groups/GroupManagement.h"
 
-#include "app/Program.h"
-#include "app/StatusLog.h"
+#include "forms/GroupEditorWindow.h"
+#include "forms/MainWindow.h"
 #include "groups/FrameKind.h"
 #include "groups/GroupEditorClearing.h"
-#include "groups/GroupEditorWindow.h"
 #include "groups/GroupFile.h"
-#include "ui/Dialogs.h"
-#include "app/ErrorReport.h"
-#include "ui/MainWindow.h"
-#include "ui/Twips.h"
+#include "state/ErrorReport.h"
+#include "state/Program.h"
+#include "state/StatusLog.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/Twips.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,15 +1,15 @@
 #include "pipeline/BatchRun.h"
 
-#include "app/EngineCall.h"
-#include "app/Program.h"
-#include "app/StatusLog.h"
-#include "engine/MemoryPolicy.h"
+#include "engine/core/MemoryPolicy.h"
+#include "forms/MainWindow.h"
 #include "pipeline/CcdSoftKeys.h"
 #include "pipeline/OutputNames.h"
+#include "pipeline/RunInputsLock.h"
 #include "pipeline/RunLock.h"
-#include "ui/Dialogs.h"
-#include "ui/MainWindow.h"
-#include "ui/RunInputsLock.h"
+#include "state/EngineCall.h"
+#include "state/Program.h"
+#include "state/StatusLog.h"
+#include "toolkit/Dialogs.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -1,14 +1,14 @@
 #include "pipeline/CcdSoftKeys.h"
 
-#include "app/Program.h"
-#include "app/StatusLog.h"
-#include "engine/Document.h"
-#include "engine/FitsFile.h"
-#include "engine/ObjectRegistry.h"
-#include "app/EnginePath.h"
-#include "app/CurrentError.h"
-#include "ui/Dialogs.h"
-#include "ui/MainWindow.h"
+#include "engine/automation/Document.h"
+#include "engine/automation/ObjectRegistry.h"
+#include "engine/fits/FitsFile.h"
+#include "forms/MainWindow.h"
+#include "state/CurrentError.h"
+#include "state/EnginePath.h"
+#include "state/Program.h"
+#include "state/StatusLog.h"
+#include "toolkit/Dialogs.h"
 
 #include <functional>
 

@@ -1,11 +1,11 @@
 #include "pipeline/RunReports.h"
 
-#include "app/Program.h"
-#include "app/StatusLog.h"
-#include "engine/ErrorNumbers.h"
+#include "engine/core/ErrorNumbers.h"
+#include "forms/MainWindow.h"
 #include "groups/GroupFile.h"
-#include "ui/Dialogs.h"
-#include "ui/MainWindow.h"
+#include "state/Program.h"
+#include "state/StatusLog.h"
+#include "toolkit/Dialogs.h"
 
 #include <QPushButton>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CurrentError.h"
+#include "state/CurrentError.h"
 
 class Program;
 

@@ -1,10 +1,10 @@
 #include "pipeline/SmartStretch.h"
 
-#include "app/EngineCall.h"
-#include "app/Program.h"
-#include "app/StatusLog.h"
-#include "engine/Document.h"
-#include "engine/ErrorNumbers.h"
+#include "engine/automation/Document.h"
+#include "engine/core/ErrorNumbers.h"
+#include "state/EngineCall.h"
+#include "state/Program.h"
+#include "state/StatusLog.h"
 
 #include <cmath>
 #include <new>

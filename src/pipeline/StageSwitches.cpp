@@ -1,7 +1,7 @@
 #include "pipeline/StageSwitches.h"
 
-#include "app/Program.h"
-#include "ui/MainWindow.h"
+#include "forms/MainWindow.h"
+#include "state/Program.h"
 
 #include <QAction>
 

@@ -1,11 +1,11 @@
 #include "processing/AlignCombineDone.h"
 
-#include "app/NumberFormat.h"
-#include "app/Program.h"
-#include "app/Settings.h"
-#include "processing/AlignCombineWindow.h"
+#include "forms/AlignCombineWindow.h"
 #include "processing/OptionsSummary.h"
-#include "ui/Dialogs.h"
+#include "state/NumberFormat.h"
+#include "state/Program.h"
+#include "state/SettingsSave.h"
+#include "toolkit/Dialogs.h"
 
 #include <QLineEdit>
 #include <QPushButton>

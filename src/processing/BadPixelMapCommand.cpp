@@ -1,14 +1,14 @@
 #include "processing/BadPixelMapCommand.h"
 
-#include "app/EnginePath.h"
-#include "app/ErrorReport.h"
-#include "app/Program.h"
-#include "engine/BadPixelMap.h"
-#include "engine/Document.h"
-#include "engine/ObjectRegistry.h"
-#include "processing/ProcessingWindow.h"
-#include "ui/Dialogs.h"
-#include "ui/FileListBox.h"
+#include "engine/automation/Document.h"
+#include "engine/automation/ObjectRegistry.h"
+#include "engine/processing/BadPixelMap.h"
+#include "forms/ProcessingWindow.h"
+#include "state/EnginePath.h"
+#include "state/ErrorReport.h"
+#include "state/Program.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/FileListBox.h"
 
 #include <QComboBox>
 #include <QDir>

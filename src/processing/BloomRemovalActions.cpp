@@ -1,12 +1,12 @@
 #include "processing/BloomRemovalActions.h"
 
-#include "app/Program.h"
-#include "app/SettingsStore.h"
-#include "processing/BloomRemovalWindow.h"
+#include "forms/BloomRemovalWindow.h"
+#include "forms/ProcessingWindow.h"
+#include "forms/StatusMessageWindow.h"
 #include "processing/BloomSettings.h"
-#include "processing/ProcessingWindow.h"
-#include "ui/Dialogs.h"
-#include "ui/StatusMessageWindow.h"
+#include "state/Program.h"
+#include "state/SettingsStore.h"
+#include "toolkit/Dialogs.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -1,16 +1,16 @@
 #include "processing/BloomRemovalRuns.h"
 
-#include "app/CurrentError.h"
-#include "app/EngineCall.h"
-#include "app/NumberFormat.h"
-#include "app/Program.h"
-#include "app/StatusLog.h"
-#include "engine/ObjectRegistry.h"
-#include "engine/QuillonPlugin.h"
-#include "engine/RemoveBloomingPlugin.h"
-#include "processing/BloomRemovalWindow.h"
+#include "engine/automation/ObjectRegistry.h"
+#include "engine/plugins/QuillonPlugin.h"
+#include "engine/plugins/RemoveBloomingPlugin.h"
+#include "forms/BloomRemovalWindow.h"
 #include "processing/EntryNumber.h"
-#include "ui/Dialogs.h"
+#include "state/CurrentError.h"
+#include "state/EngineCall.h"
+#include "state/NumberFormat.h"
+#include "state/Program.h"
+#include "state/StatusLog.h"
+#include "toolkit/Dialogs.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

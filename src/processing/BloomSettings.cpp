@@ -1,9 +1,9 @@
 #include "processing/BloomSettings.h"
 
-#include "app/NumberFormat.h"
-#include "app/Program.h"
-#include "app/SettingsStore.h"
-#include "processing/BloomRemovalWindow.h"
+#include "forms/BloomRemovalWindow.h"
+#include "state/NumberFormat.h"
+#include "state/Program.h"
+#include "state/SettingsStore.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

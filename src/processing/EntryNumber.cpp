@@ -1,7 +1,7 @@
 #include "processing/EntryNumber.h"
 
-#include "app/NumberFormat.h"
-#include "engine/ErrorNumbers.h"
+#include "engine/core/ErrorNumbers.h"
+#include "state/NumberFormat.h"
 
 #include <QLineEdit>
 

@@ -1,11 +1,11 @@
 #include "processing/OptionsSummary.h"
 
-#include "app/Program.h"
-#include "app/StatusLog.h"
-#include "processing/AlignCombineWindow.h"
-#include "processing/BloomRemovalWindow.h"
-#include "processing/ProcessingWindow.h"
-#include "ui/MainWindow.h"
+#include "forms/AlignCombineWindow.h"
+#include "forms/BloomRemovalWindow.h"
+#include "forms/MainWindow.h"
+#include "forms/ProcessingWindow.h"
+#include "state/Program.h"
+#include "state/StatusLog.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,16 +1,16 @@
 #include "processing/ProcessingApplier.h"
 
-#include "app/CurrentError.h"
-#include "app/EngineCall.h"
-#include "app/NumberFormat.h"
-#include "app/Program.h"
-#include "app/StatusLog.h"
-#include "engine/Document.h"
+#include "engine/automation/Document.h"
+#include "forms/BloomRemovalWindow.h"
+#include "forms/ProcessingWindow.h"
 #include "processing/BloomRemovalRuns.h"
-#include "processing/BloomRemovalWindow.h"
 #include "processing/EntryNumber.h"
-#include "processing/ProcessingWindow.h"
-#include "ui/Dialogs.h"
+#include "state/CurrentError.h"
+#include "state/EngineCall.h"
+#include "state/NumberFormat.h"
+#include "state/Program.h"
+#include "state/StatusLog.h"
+#include "toolkit/Dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,14 +1,14 @@
 #include "processing/ProcessingDone.h"
 
-#include "app/CurrentError.h"
-#include "app/NumberFormat.h"
-#include "app/Program.h"
-#include "app/Settings.h"
-#include "app/StatusLog.h"
+#include "forms/ProcessingWindow.h"
 #include "processing/OptionsSummary.h"
-#include "processing/ProcessingWindow.h"
-#include "ui/Dialogs.h"
-#include "ui/OptionButtons.h"
+#include "state/CurrentError.h"
+#include "state/NumberFormat.h"
+#include "state/Program.h"
+#include "state/SettingsSave.h"
+#include "state/StatusLog.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/OptionButtons.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

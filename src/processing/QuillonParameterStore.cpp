@@ -1,7 +1,7 @@
 #include "processing/QuillonParameterStore.h"
 
-#include "app/SettingsStore.h"
 #include "processing/BloomSettings.h"
+#include "state/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QThread>

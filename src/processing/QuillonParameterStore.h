@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ParameterStore.h"
+#include "engine/plugins/ParameterStore.h"
 
 class SettingsStore;
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TestProgram.h"
-#include "app/SettingsStore.h"
-#include "app/Version.h"
+#include "state/SettingsStore.h"
+#include "toolkit/Version.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "StoredOptions.h"
-#include "app/NumberFormat.h"
 #include "app/Startup.h"
+#include "forms/AlignCombineWindow.h"
 #include "processing/AlignCombineDone.h"
-#include "processing/AlignCombineWindow.h"
+#include "state/NumberFormat.h"
 
 #include <QLineEdit>
 #include <QLocale>

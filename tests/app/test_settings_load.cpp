@@ -1,11 +1,11 @@
 #include "StoredOptions.h"
 #include "app/Settings.h"
-#include "engine/AutomationError.h"
-#include "groups/GroupEditorWindow.h"
-#include "processing/AlignCombineWindow.h"
-#include "processing/BloomRemovalWindow.h"
-#include "processing/ProcessingWindow.h"
-#include "ui/MainWindow.h"
+#include "engine/core/AutomationError.h"
+#include "forms/AlignCombineWindow.h"
+#include "forms/BloomRemovalWindow.h"
+#include "forms/GroupEditorWindow.h"
+#include "forms/MainWindow.h"
+#include "forms/ProcessingWindow.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,7 +1,8 @@
 #include "StoredOptions.h"
 #include "app/Settings.h"
-#include "app/SettingsTable.h"
 #include "app/Startup.h"
+#include "state/SettingsSave.h"
+#include "state/SettingsTable.h"
 
 #include <QDir>
 

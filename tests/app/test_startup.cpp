@@ -1,10 +1,10 @@
 #include "StoredOptions.h"
 #include "app/Settings.h"
 #include "app/Startup.h"
-#include "processing/AlignCombineWindow.h"
-#include "processing/BloomRemovalWindow.h"
-#include "processing/ProcessingWindow.h"
-#include "ui/MainWindow.h"
+#include "forms/AlignCombineWindow.h"
+#include "forms/BloomRemovalWindow.h"
+#include "forms/MainWindow.h"
+#include "forms/ProcessingWindow.h"
 
 #include <QAction>
 #include <QCloseEvent>

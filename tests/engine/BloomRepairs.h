@@ -2,9 +2,9 @@
 
 #include "BloomedFrame.h"
 
-#include "engine/Document.h"
-#include "engine/QuillonPlugin.h"
-#include "engine/RemoveBloomingPlugin.h"
+#include "engine/automation/Document.h"
+#include "engine/plugins/QuillonPlugin.h"
+#include "engine/plugins/RemoveBloomingPlugin.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include "TemporaryFolder.h"
 
-#include "engine/Application.h"
-#include "engine/Document.h"
+#include "engine/automation/Application.h"
+#include "engine/automation/Document.h"
 #include "fits/SyntheticFits.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/AutomationError.h"
-#include "engine/Image.h"
+#include "engine/core/AutomationError.h"
+#include "engine/core/Image.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Image.h"
-#include "engine/SimilarityTransform.h"
+#include "engine/core/Image.h"
+#include "engine/registration/SimilarityTransform.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include "TestProgram.h"
 #include "fits/SyntheticFits.h"
-#include "groups/GroupEditorWindow.h"
-#include "ui/MainWindow.h"
+#include "forms/GroupEditorWindow.h"
+#include "forms/MainWindow.h"
 
 #include <QDir>
 #include <QFile>

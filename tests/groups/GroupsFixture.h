@@ -2,9 +2,9 @@
 
 #include "TestProgram.h"
 #include "fits/SyntheticFits.h"
-#include "groups/GroupEditorWindow.h"
+#include "forms/GroupEditorWindow.h"
+#include "forms/MainWindow.h"
 #include "groups/GroupFile.h"
-#include "ui/MainWindow.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,10 @@
 #include "GroupsFixture.h"
 
-#include "engine/AutomationError.h"
+#include "engine/core/AutomationError.h"
+#include "forms/FitsHeaderWindow.h"
 #include "groups/FrameHeaders.h"
 #include "groups/FrameKind.h"
-#include "ui/FitsHeaderWindow.h"
+#include "viewer/FitsHeaderView.h"
 
 #include <QComboBox>
 #include <QLineEdit>

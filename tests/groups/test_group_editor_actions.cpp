@@ -1,11 +1,11 @@
 #include "GroupEditingFixture.h"
 
 #include "MouseInput.h"
+#include "forms/FitsHeaderWindow.h"
+#include "forms/ProcessingWindow.h"
 #include "groups/FrameKind.h"
 #include "groups/GroupEditorActions.h"
-#include "processing/ProcessingWindow.h"
-#include "ui/FitsHeaderWindow.h"
-#include "ui/ImageViewer.h"
+#include "viewer/ImageViewer.h"
 
 #include <QAction>
 #include <QCheckBox>

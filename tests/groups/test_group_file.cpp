@@ -1,9 +1,9 @@
 #include "GroupsFixture.h"
 
-#include "app/StatusLog.h"
-#include "engine/AutomationError.h"
+#include "engine/core/AutomationError.h"
 #include "groups/FrameKind.h"
 #include "groups/GroupEditorClearing.h"
+#include "state/StatusLog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "GroupEditingFixture.h"
 
-#include "app/StatusLog.h"
 #include "groups/FrameKind.h"
+#include "state/StatusLog.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,12 +1,12 @@
 #include "GroupsFixture.h"
 
-#include "app/StatusLog.h"
-#include "engine/AutomationError.h"
-#include "engine/ErrorNumbers.h"
+#include "engine/core/AutomationError.h"
+#include "engine/core/ErrorNumbers.h"
+#include "forms/ProcessingWindow.h"
 #include "groups/FrameKind.h"
 #include "groups/GroupEditorClearing.h"
 #include "groups/Masters.h"
-#include "processing/ProcessingWindow.h"
+#include "state/StatusLog.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 #include "NightFixture.h"
 
-#include "app/NumberFormat.h"
 #include "app/Startup.h"
-#include "engine/Application.h"
-#include "groups/GroupEditorWindow.h"
+#include "engine/automation/Application.h"
+#include "forms/GroupEditorWindow.h"
+#include "forms/MainWindow.h"
 #include "pipeline/BatchRun.h"
-#include "ui/MainWindow.h"
-#include "ui/OptionButtons.h"
+#include "state/NumberFormat.h"
+#include "toolkit/OptionButtons.h"
 
 #include <QCheckBox>
 #include <QDir>

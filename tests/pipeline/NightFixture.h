@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TestProgram.h"
-#include "engine/Document.h"
+#include "engine/automation/Document.h"
 #include "fits/SyntheticFits.h"
 
 #include <QString>

@@ -2,8 +2,8 @@
 
 #include "NightFixture.h"
 
-#include "engine/Application.h"
-#include "engine/ObjectRegistry.h"
+#include "engine/automation/Application.h"
+#include "engine/automation/ObjectRegistry.h"
 
 #include <memory>
 #include <string>

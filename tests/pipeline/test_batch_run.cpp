@@ -1,15 +1,15 @@
 #include "NightFixture.h"
 #include "ProcessingRecorder.h"
 
-#include "app/NumberFormat.h"
-#include "app/StatusLog.h"
-#include "engine/Application.h"
-#include "groups/GroupEditorWindow.h"
+#include "engine/automation/Application.h"
+#include "forms/AlignCombineWindow.h"
+#include "forms/GroupEditorWindow.h"
+#include "forms/MainWindow.h"
+#include "forms/ProcessingWindow.h"
 #include "pipeline/BatchRun.h"
-#include "processing/AlignCombineWindow.h"
-#include "processing/ProcessingWindow.h"
-#include "ui/MainWindow.h"
-#include "ui/OptionButtons.h"
+#include "state/NumberFormat.h"
+#include "state/StatusLog.h"
+#include "toolkit/OptionButtons.h"
 
 #include <QAction>
 #include <QCheckBox>

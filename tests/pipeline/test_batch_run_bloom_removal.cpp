@@ -4,10 +4,10 @@
 #include "NightFixture.h"
 #include "engine/BloomedFrame.h"
 
-#include "groups/GroupEditorWindow.h"
-#include "processing/BloomRemovalWindow.h"
-#include "processing/ProcessingWindow.h"
-#include "ui/OptionButtons.h"
+#include "forms/BloomRemovalWindow.h"
+#include "forms/GroupEditorWindow.h"
+#include "forms/ProcessingWindow.h"
+#include "toolkit/OptionButtons.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

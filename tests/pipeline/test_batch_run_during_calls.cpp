@@ -1,7 +1,7 @@
 #include "NightFixture.h"
 
-#include "app/StatusLog.h"
-#include "ui/MainWindow.h"
+#include "forms/MainWindow.h"
+#include "state/StatusLog.h"
 
 #include <QCoreApplication>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 #include "NightFixture.h"
 
-#include "app/StatusLog.h"
-#include "engine/AutomationError.h"
+#include "engine/core/AutomationError.h"
+#include "forms/MainWindow.h"
 #include "pipeline/BatchRun.h"
-#include "ui/MainWindow.h"
+#include "state/StatusLog.h"
 
 #include <QAction>
 #include <QCoreApplication>

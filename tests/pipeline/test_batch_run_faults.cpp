@@ -2,9 +2,9 @@
 // and one whose masters cannot be written.
 #include "NightFixture.h"
 
-#include "app/StatusLog.h"
-#include "groups/GroupEditorWindow.h"
-#include "ui/MainWindow.h"
+#include "forms/GroupEditorWindow.h"
+#include "forms/MainWindow.h"
+#include "state/StatusLog.h"
 
 #include <QCheckBox>
 #include <QDir>

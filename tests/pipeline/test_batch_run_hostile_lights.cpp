@@ -3,10 +3,10 @@
 // report, each naming the file; the others are calibrated and saved. Nothing crashes.
 #include "NightFixture.h"
 
-#include "app/StatusLog.h"
-#include "engine/ErrorNumbers.h"
+#include "engine/core/ErrorNumbers.h"
 #include "fits/HostileFiles.h"
-#include "ui/MainWindow.h"
+#include "forms/MainWindow.h"
+#include "state/StatusLog.h"
 
 #include <QDir>
 #include <QPushButton>

@@ -3,12 +3,12 @@
 // A whole run writes every file where it belongs and nothing anywhere else.
 #include "NightFixture.h"
 
-#include "app/StatusLog.h"
-#include "groups/GroupEditorWindow.h"
+#include "forms/AlignCombineWindow.h"
+#include "forms/GroupEditorWindow.h"
+#include "forms/MainWindow.h"
 #include "groups/GroupFile.h"
-#include "processing/AlignCombineWindow.h"
-#include "ui/MainWindow.h"
-#include "ui/OptionButtons.h"
+#include "state/StatusLog.h"
+#include "toolkit/OptionButtons.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,9 +2,9 @@
 
 #include "NightFixture.h"
 
-#include "app/StatusLog.h"
-#include "processing/ProcessingWindow.h"
-#include "ui/OptionButtons.h"
+#include "forms/ProcessingWindow.h"
+#include "state/StatusLog.h"
+#include "toolkit/OptionButtons.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

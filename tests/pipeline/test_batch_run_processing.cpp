@@ -1,11 +1,11 @@
 #include "NightFixture.h"
 #include "ProcessingRecorder.h"
 
-#include "app/StatusLog.h"
-#include "engine/ErrorNumbers.h"
-#include "processing/ProcessingWindow.h"
-#include "ui/MainWindow.h"
-#include "ui/OptionButtons.h"
+#include "engine/core/ErrorNumbers.h"
+#include "forms/MainWindow.h"
+#include "forms/ProcessingWindow.h"
+#include "state/StatusLog.h"
+#include "toolkit/OptionButtons.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 #include "pipeline/CcdSoftKeys.h"
 
 #include "TestProgram.h"
-#include "engine/AutomationError.h"
-#include "engine/Document.h"
+#include "engine/automation/Document.h"
+#include "engine/core/AutomationError.h"
 #include "fits/SyntheticFits.h"
-#include "ui/MainWindow.h"
+#include "forms/MainWindow.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
 #include "NightFixture.h"
 
-#include "app/StatusLog.h"
-#include "engine/Application.h"
-#include "engine/AutomationError.h"
+#include "engine/automation/Application.h"
+#include "engine/core/AutomationError.h"
+#include "forms/AlignCombineWindow.h"
+#include "forms/MainWindow.h"
 #include "pipeline/BatchRun.h"
-#include "processing/AlignCombineWindow.h"
-#include "ui/ImageViewer.h"
-#include "ui/MainWindow.h"
-#include "ui/OptionButtons.h"
+#include "state/StatusLog.h"
+#include "toolkit/OptionButtons.h"
+#include "viewer/ImageViewer.h"
 
 #include <QAction>
 #include <QApplication>

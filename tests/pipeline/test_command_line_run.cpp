@@ -1,10 +1,10 @@
 #include "NightFixture.h"
 
-#include "app/Version.h"
-#include "app/SettingsStore.h"
+#include "forms/GroupEditorWindow.h"
 #include "groups/FrameKind.h"
-#include "groups/GroupEditorWindow.h"
 #include "groups/GroupFile.h"
+#include "state/SettingsStore.h"
+#include "toolkit/Version.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "pipeline/SmartStretch.h"
 
-#include "app/Program.h"
-#include "app/StatusLog.h"
-#include "engine/AutomationError.h"
-#include "engine/Document.h"
 #include "TestProgram.h"
+#include "engine/automation/Document.h"
+#include "engine/core/AutomationError.h"
+#include "state/Program.h"
+#include "state/StatusLog.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include "TestProgram.h"
 
 #include "app/Startup.h"
-#include "app/StatusLog.h"
-#include "processing/BloomRemovalWindow.h"
+#include "forms/BloomRemovalWindow.h"
+#include "forms/ProcessingWindow.h"
 #include "processing/ProcessingApplier.h"
-#include "processing/ProcessingWindow.h"
+#include "state/StatusLog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

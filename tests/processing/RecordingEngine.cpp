@@ -1,7 +1,7 @@
 #include "RecordingEngine.h"
 
-#include "engine/ErrorNumbers.h"
-#include "engine/ObjectRegistry.h"
+#include "engine/automation/ObjectRegistry.h"
+#include "engine/core/ErrorNumbers.h"
 
 #include <sstream>
 

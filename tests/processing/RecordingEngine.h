@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/Document.h"
-#include "engine/QuillonPlugin.h"
-#include "engine/RemoveBloomingPlugin.h"
+#include "engine/automation/Document.h"
+#include "engine/plugins/QuillonPlugin.h"
+#include "engine/plugins/RemoveBloomingPlugin.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "TestProgram.h"
+#include "forms/AlignCombineWindow.h"
 #include "processing/AlignCombineDone.h"
-#include "processing/AlignCombineWindow.h"
 
 #include <QLineEdit>
 

@@ -1,6 +1,6 @@
 #include "TestProgram.h"
 #include "app/Settings.h"
-#include "processing/AlignCombineWindow.h"
+#include "forms/AlignCombineWindow.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

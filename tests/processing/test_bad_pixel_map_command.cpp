@@ -1,10 +1,10 @@
 #include "TestProgram.h"
 
-#include "engine/Document.h"
-#include "engine/ObjectRegistry.h"
+#include "engine/automation/Document.h"
+#include "engine/automation/ObjectRegistry.h"
 #include "fits/SyntheticFits.h"
+#include "forms/ProcessingWindow.h"
 #include "processing/BadPixelMapCommand.h"
-#include "processing/ProcessingWindow.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "ApplierFixture.h"
 
-#include "engine/ObjectRegistry.h"
-#include "ui/OptionButtons.h"
+#include "engine/automation/ObjectRegistry.h"
+#include "toolkit/OptionButtons.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "TestProgram.h"
 
 #include "app/Startup.h"
-#include "processing/BloomRemovalWindow.h"
+#include "forms/BloomRemovalWindow.h"
+#include "forms/ProcessingWindow.h"
 #include "processing/BloomSettings.h"
-#include "processing/ProcessingWindow.h"
-#include "ui/OptionButtons.h"
+#include "toolkit/OptionButtons.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "TestProgram.h"
 #include "app/Startup.h"
-#include "processing/AlignCombineWindow.h"
-#include "processing/BloomRemovalWindow.h"
+#include "forms/AlignCombineWindow.h"
+#include "forms/BloomRemovalWindow.h"
+#include "forms/MainWindow.h"
+#include "forms/ProcessingWindow.h"
 #include "processing/OptionsSummary.h"
-#include "processing/ProcessingWindow.h"
-#include "ui/MainWindow.h"
-#include "ui/OptionButtons.h"
+#include "toolkit/OptionButtons.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "ApplierFixture.h"
 
-#include "ui/OptionButtons.h"
+#include "toolkit/OptionButtons.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 #include "TestProgram.h"
 #include "app/Startup.h"
+#include "forms/MainWindow.h"
+#include "forms/ProcessingWindow.h"
 #include "processing/ProcessingDone.h"
-#include "processing/ProcessingWindow.h"
-#include "ui/MainWindow.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -2,9 +2,9 @@
 #include "app/StoredOptions.h"
 
 #include "app/Settings.h"
-#include "processing/BloomRemovalWindow.h"
-#include "processing/ProcessingWindow.h"
-#include "ui/OptionButtons.h"
+#include "forms/BloomRemovalWindow.h"
+#include "forms/ProcessingWindow.h"
+#include "toolkit/OptionButtons.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "TestProgram.h"
 
-#include "engine/Document.h"
-#include "engine/QuillonPlugin.h"
-#include "processing/BloomRemovalWindow.h"
+#include "engine/automation/Document.h"
+#include "engine/plugins/QuillonPlugin.h"
+#include "forms/BloomRemovalWindow.h"
 #include "processing/BloomSettings.h"
 
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Dialogs.h"
+#include "toolkit/Dialogs.h"
 
 #include <QStringList>
 

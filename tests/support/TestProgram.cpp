@@ -1,10 +1,10 @@
 #include "TestProgram.h"
 
 #include "app/Startup.h"
-#include "engine/Application.h"
-#include "app/EnginePath.h"
+#include "engine/automation/Application.h"
 #include "processing/BadPixelMapCommand.h"
 #include "processing/QuillonParameterStore.h"
+#include "state/EnginePath.h"
 
 #include <QDir>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ScriptedDialogs.h"
-#include "app/Program.h"
-#include "app/SettingsStore.h"
-#include "engine/ObjectRegistry.h"
+#include "engine/automation/ObjectRegistry.h"
+#include "state/Program.h"
+#include "state/SettingsStore.h"
 
 #include <QTemporaryDir>
 

@@ -1,6 +1,6 @@
 #include "fits/HostileFiles.h"
 
-#include "engine/ErrorNumbers.h"
+#include "engine/core/ErrorNumbers.h"
 #include "fits/RawFits.h"
 #include "fits/SyntheticFits.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Document.h"
-#include "engine/Image.h"
+#include "engine/automation/Document.h"
+#include "engine/core/Image.h"
 
 #include <functional>
 #include <string>

@@ -1,8 +1,0 @@
-#include "app/Version.h"
-
-QString programVersion() {
-    return QStringLiteral("%1.%2.%3")
-        .arg(MORVANE_VERSION_MAJOR)
-        .arg(MORVANE_VERSION_MINOR)
-        .arg(MORVANE_VERSION_REVISION);
-}

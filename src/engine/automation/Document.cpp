@@ -1,0 +1,159 @@
+#include "engine/automation/Document.h"
+
+#include "engine/core/ErrorNumbers.h"
+#include "engine/display/DisplayLimits.h"
+#include "engine/fits/FitsFile.h"
+
+#include <filesystem>
+#include <limits>
+
+namespace engine {
+namespace {
+
+constexpr double Full16Bit = 65535.0;
+
+std::string fileNameOf(const std::string &path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+/// The smallest and largest pixel, NaN pixels left out; 0, 0 when there is no number.
+std::pair<double, double> pixelRange(const Image &image) {
+    float lowest = std::numeric_limits<float>::infinity();
+    float highest = -std::numeric_limits<float>::infinity();
+    for (float v : image.pixels) {
+        // Comparisons with NaN are false, so undefined pixels never count.
+        lowest = v < lowest ? v : lowest;
+        highest = v > highest ? v : highest;
+    }
+    if (lowest > highest)
+        return {0.0, 0.0};
+    return {lowest, highest};
+}
+
+std::optional<double> numberIn(const FitsHeader &header, const std::string &keyword) {
+    const FitsValue value = header.get(keyword);
+    if (const auto *number = std::get_if<double>(&value))
+        return *number;
+    return std::nullopt;
+}
+
+} // namespace
+
+Document::Document(std::weak_ptr<Application> application) : application_(std::move(application)) {}
+
+void Document::OpenFile(const std::string &path) {
+    // Read everything first: a file that cannot be read leaves the document as it was.
+    FitsImageReader reader(path);
+    Image image = reader.readImage();
+    FitsHeader header = reader.header();
+    image_ = std::move(image);
+    header_ = std::move(header);
+    resetDisplayLimits(numberIn(header_, "CBLACK"), numberIn(header_, "CWHITE"));
+    displayName_ = fileNameOf(path);
+    filePath_ = path;
+}
+
+void Document::SaveFile(const std::string &path, int format, bool stretch, int sizeFormat) {
+    if (format != 3 || stretch || sizeFormat != 1)
+        throw standardError(err::InvalidCall, "SaveFile supports FITS 16-bit unsigned only (3, false, 1), not (" +
+                                                  std::to_string(format) + ", " + (stretch ? "true" : "false") + ", " +
+                                                  std::to_string(sizeFormat) + ") for " + path);
+    requireImage("SaveFile");
+    writeFits16(path, image_, header_, stretchMin_, stretchMax_);
+    displayName_ = fileNameOf(path);
+    filePath_ = path;
+}
+
+std::string Document::DisplayName() const { return displayName_; }
+
+FitsValue Document::GetFITSKey(const std::string &keyword) const { return header_.get(keyword); }
+
+void Document::SetFITSKey(const std::string &keyword, const FitsValue &value) { header_.set(keyword, value); }
+
+int Document::XSize() const {
+    requireImage("XSize");
+    return image_.width;
+}
+
+int Document::YSize() const {
+    requireImage("YSize");
+    return image_.height;
+}
+
+const Image &Document::imageArray() const {
+    requireImage("ImageArray");
+    return image_;
+}
+
+double Document::StretchMin() const {
+    requireImage("StretchMin");
+    return stretchMin_;
+}
+
+void Document::SetStretchMin(double value) {
+    requireImage("StretchMin");
+    stretchMin_ = value;
+}
+
+double Document::StretchMax() const {
+    requireImage("StretchMax");
+    return stretchMax_;
+}
+
+void Document::SetStretchMax(double value) {
+    requireImage("StretchMax");
+    stretchMax_ = value;
+}
+
+void Document::Stretch(int mode, int type, int range, int flags) {
+    if (mode != 0 || type != 1 || range != 2 || flags != 0)
+        throw standardError(err::InvalidCall, "Stretch supports the linear 16-bit stretch (0, 1, 2, 0) only");
+    requireImage("Stretch");
+    const double highest = pixelRange(image_).second;
+    if (!(highest > 0.0))
+        return; // nothing bright to bring to full scale
+    const double factor = Full16Bit / highest;
+    for (float &v : image_.pixels)
+        v = static_cast<float>(v * factor);
+    // The display keeps showing the same part of the range, now scaled.
+    stretchMin_ *= factor;
+    stretchMax_ *= factor;
+}
+
+void Document::assign(Image image, FitsHeader header) {
+    image_ = std::move(image);
+    header_ = std::move(header);
+    resetDisplayLimits(std::nullopt, std::nullopt);
+    filePath_.clear();
+}
+
+void Document::requireImage(const char *member) const {
+    if (image_.empty())
+        throw standardError(err::ObjectNotSet, std::string(member) + " needs an image, and the document holds none");
+}
+
+void Document::resetDisplayLimits(std::optional<double> black, std::optional<double> white) {
+    if (!black || !white) {
+        const auto [low, high] = automaticDisplayLimits(image_);
+        black = black.value_or(low);
+        white = white.value_or(high);
+    }
+    stretchMin_ = *black;
+    stretchMax_ = *white;
+}
+
+void Document::keepDisplayLimitsMeaningful() {
+    // The limits show part of the pixels' range when some pixel is at or above the black
+    // limit and some at or below the white one; on a sky both are found at once.
+    bool reachesBlack = false, reachesWhite = false;
+    if (stretchMin_ < stretchMax_)
+        for (const float v : image_.pixels) {
+            reachesBlack = reachesBlack || v >= stretchMin_;
+            reachesWhite = reachesWhite || v <= stretchMax_;
+            if (reachesBlack && reachesWhite)
+                return;
+        }
+    resetDisplayLimits(std::nullopt, std::nullopt);
+}
+
+} // namespace engine

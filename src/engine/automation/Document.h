@@ -1,0 +1,121 @@
+#pragma once
+
+#include "engine/automation/AutomationObject.h"
+#include "engine/core/Image.h"
+#include "engine/fits/FitsHeader.h"
+#include "engine/fits/FitsValue.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace engine {
+
+class Application;
+
+/// An image document: float pixels, the header cards read with it, and display limits.
+/// Members carry the automation names; they are virtual so that tests can register a
+/// recording fake under "MaxIm.Document".
+class Document : public AutomationObject {
+public:
+    explicit Document(std::weak_ptr<Application> application = {});
+
+    /// Reads the first image of a FITS file (see FitsImageReader); the document keeps every
+    /// header card for the save. Display limits come from CBLACK/CWHITE when the file has
+    /// them, else from the image's minimum and maximum.
+    virtual void OpenFile(const std::string &path);
+
+    /// Writes FITS 16-bit unsigned (format 3, size format 1; `stretch` must be false), safely
+    /// through a temporary file. Other codes raise 5.
+    virtual void SaveFile(const std::string &path, int format, bool stretch, int sizeFormat);
+
+    /// The file name with extension, no folder, of the last file opened or saved.
+    virtual std::string DisplayName() const;
+
+    virtual FitsValue GetFITSKey(const std::string &keyword) const;
+    /// Raises 5 for a keyword FITS does not allow.
+    virtual void SetFITSKey(const std::string &keyword, const FitsValue &value);
+
+    virtual int XSize() const;
+    virtual int YSize() const;
+    /// The pixels, indexed x, y from 0 (Image::at).
+    virtual const Image &imageArray() const;
+
+    virtual double StretchMin() const;
+    virtual void SetStretchMin(double value);
+    virtual double StretchMax() const;
+    virtual void SetStretchMax(double value);
+
+    /// Stretch(0, 1, 2, 0): linear stretch that brings the brightest pixel to 65535.
+    /// Other codes raise 5.
+    virtual void Stretch(int mode, int type, int range, int flags);
+
+    /// Applies the application's prepared calibration set. Raises 65535 when the set
+    /// does not match this image, with a description naming the frame.
+    virtual void Calibrate();
+
+    // Processing, in place. Arguments out of range raise 5 naming the argument; blank (NaN)
+    // pixels neither spread nor stop an operation.
+
+    /// Replaces the pixels listed in the bad-pixel map `<mapName>.map` of the application's
+    /// map folder by the median of their good neighbours. Raises 53 naming the path looked
+    /// for, 13 naming the file and line for a line that is not two in-range integers.
+    virtual void RemoveBadPixels(const std::string &mapName, int mode);
+    /// 0 high pass, 1 high pass more, 2 low pass, 3 low pass more; 4 dead- and 5 hot-pixel
+    /// repair with a threshold in percent of the local median; 6 average, 7 median,
+    /// 8 dilation, 9 erosion over an argument x argument kernel (3, 5 or 7).
+    virtual void KernelFilter(int type, std::optional<double> argument = std::nullopt);
+    virtual void FlattenBackground();
+    virtual void RemoveGradient();
+    virtual void Flip();
+    virtual void Mirror();
+    virtual void DoubleSize();
+    virtual void Resize(double width, double height);
+    /// Digital development; returns true when it was applied.
+    virtual bool DDP(int filter, bool autoBackground, bool autoMidLevel, double background, double midLevel,
+                     double cutoff);
+    /// Cutoff and weight come as texts; texts that are not numbers raise 13.
+    virtual void FFTFilter(int type, const std::string &cutoff, const std::string &weight);
+    virtual void UnsharpMask(int filter, double weight, bool geometricMask, double cutoff);
+
+    // Alignment and combining, into this document.
+
+    /// Combines the documents open in the application other than this one, in the order
+    /// they were opened; the first is the reference.
+    virtual void CombineImages(int alignType, bool normalize, int combineType, bool reserved);
+    /// Aligns and combines the files that match a folder + wildcard pattern (`*`, `?`,
+    /// names matched without regard to case), streaming them from disk; the first file in
+    /// name order is the reference.
+    virtual void CombineFiles(const std::string &pattern, int alignType, bool normalize, int combineType,
+                              bool reserved);
+
+    // Engine-side access, not part of the automation interface.
+    Image &image() { return image_; }
+    FitsHeader &header() { return header_; }
+    const FitsHeader &header() const { return header_; }
+    /// Replaces pixels and header, as a master build or combine does; limits become automatic
+    /// and the document stands for no file until it is saved.
+    void assign(Image image, FitsHeader header);
+    /// The full path of the file last opened or saved; empty when there is none.
+    const std::string &filePath() const { return filePath_; }
+
+protected:
+    std::weak_ptr<Application> application_;
+    Image image_;
+    FitsHeader header_;
+    std::string displayName_;
+    std::string filePath_;
+    double stretchMin_ = 0.0;
+    double stretchMax_ = 0.0;
+
+private:
+    /// Raises 91 naming the member when the document holds no image.
+    void requireImage(const char *member) const;
+    /// Display limits from the given values, else from the image's darkest and brightest pixel.
+    void resetDisplayLimits(std::optional<double> black, std::optional<double> white);
+    /// After a processing step: limits that no longer show any of the pixels' range (or are
+    /// not increasing) give way to automatic ones; limits that still do are the user's and stay.
+    void keepDisplayLimitsMeaningful();
+};
+
+} // namespace engine

@@ -1,0 +1,173 @@
+#include "engine/automation/Application.h"
+#include "engine/automation/Document.h"
+#include "engine/calibration/PreparedCalibration.h"
+#include "engine/core/ErrorNumbers.h"
+#include "engine/fits/FrameKeywords.h"
+
+#include <cmath>
+
+namespace engine {
+namespace {
+
+std::string sizeText(int width, int height) {
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
+/// "the dark frame /n/d1.fit" or "the 5 dark frames (the first /n/d1.fit)", for messages.
+std::string framesText(const char *kind, const CombinedFrame &frame) {
+    if (frame.paths.size() == 1)
+        return std::string("the ") + kind + " frame " + frame.paths.front();
+    return "the " + std::to_string(frame.paths.size()) + " " + kind + " frames (the first " + frame.paths.front() + ")";
+}
+
+AutomationError calibrationError(const std::string &lightName, const std::string &why) {
+    return AutomationError(err::Calibration, "Cannot calibrate " + lightName + ": " + why);
+}
+
+void checkSize(const Image &light, const std::string &lightName, const char *kind,
+               const std::optional<CombinedFrame> &frame) {
+    if (frame && (frame->image.width != light.width || frame->image.height != light.height))
+        throw calibrationError(lightName, "it is " + sizeText(light.width, light.height) + " but " +
+                                              framesText(kind, *frame) + " " +
+                                              (frame->paths.size() == 1 ? "is " : "are ") +
+                                              sizeText(frame->image.width, frame->image.height));
+}
+
+/// A value the dark scaling needs from the light's header.
+double lightValue(const std::optional<double> &value, const std::string &lightName, const std::string &purpose,
+                  const char *keywords) {
+    if (!value)
+        throw calibrationError(lightName, purpose + " needs the light's " + keywords + ", which its header does not give");
+    return *value;
+}
+
+/// A value the dark scaling needs from a combined frame's headers.
+double frameValue(const std::optional<double> &value, const std::string &lightName, const std::string &purpose,
+                  const char *kind, const CombinedFrame &frame, const char *keywords) {
+    if (!value)
+        throw calibrationError(lightName, purpose + " needs the " + keywords + " of " + framesText(kind, frame) +
+                                              ", which the headers do not give");
+    return *value;
+}
+
+/// A positive exposure of a combined frame: the scale divides by it.
+double frameExposure(const std::string &lightName, const std::string &purpose, const char *kind,
+                     const CombinedFrame &frame) {
+    const double seconds = frameValue(frame.exposure, lightName, purpose, kind, frame, "exposure (EXPTIME or EXPOSURE)");
+    if (!(seconds > 0.0))
+        throw calibrationError(lightName, purpose + " needs a positive exposure of " + framesText(kind, frame));
+    return seconds;
+}
+
+/// k, the factor applied to the dark current.
+double darkScale(const PreparedCalibration &set, const CalibrationSettings &settings, const FitsHeader &lightHeader,
+                 const std::string &lightName) {
+    if (settings.scaleType < 0 || settings.scaleType > 3)
+        throw standardError(err::InvalidCall, "CalScaleType must be 0 to 3, not " + std::to_string(settings.scaleType));
+    // Without a bias the dark still holds it, and scaling it would scale the bias too.
+    if (!set.dark || !set.bias)
+        return 1.0;
+    const CombinedFrame &dark = *set.dark;
+    switch (settings.scaleType) {
+    case 1:
+    case 2: {
+        const std::string purpose = settings.scaleType == 1 ? "Scaling the dark by exposure"
+                                                            : "Scaling the dark by exposure and temperature";
+        const double t = lightValue(exposureOf(lightHeader), lightName, purpose, "exposure (EXPTIME or EXPOSURE)");
+        double k = t / frameExposure(lightName, purpose, "dark", dark);
+        if (settings.scaleType == 2) {
+            if (!(settings.doublingTemperature > 0.0))
+                throw standardError(err::InvalidCall, "the dark-current doubling temperature must be positive");
+            const char *keywords = "temperature (CCD-TEMP or TEMPERAT)";
+            const double temperature = lightValue(temperatureOf(lightHeader), lightName, purpose, keywords);
+            const double darkTemperature = frameValue(dark.temperature, lightName, purpose, "dark", dark, keywords);
+            k *= std::exp2((temperature - darkTemperature) / settings.doublingTemperature);
+        }
+        return k;
+    }
+    case 3:
+        return settings.manualScale;
+    default:
+        return 1.0;
+    }
+}
+
+/// The share of the dark current that the flat holds, removed from it with autoFlat.
+double flatDarkShare(const PreparedCalibration &set, const CalibrationSettings &settings,
+                     const std::string &lightName) {
+    if (!settings.autoFlat || !set.dark || !set.flat)
+        return 0.0;
+    if (!set.bias)
+        return 1.0; // the dark holds the bias the flat also holds: subtract it whole, as for lights
+    const std::string purpose = "Taking the dark current out of the flat";
+    const double flatSeconds =
+        frameValue(set.flat->exposure, lightName, purpose, "flat", *set.flat, "exposure (EXPTIME or EXPOSURE)");
+    return flatSeconds / frameExposure(lightName, purpose, "dark", *set.dark);
+}
+
+} // namespace
+
+std::string applyCalibration(Image &light, const std::string &lightName, const FitsHeader &lightHeader,
+                             const PreparedCalibration &set, const CalibrationSettings &settings) {
+    checkSize(light, lightName, "bias", set.bias);
+    checkSize(light, lightName, "dark", set.dark);
+    checkSize(light, lightName, "flat", set.flat);
+    const float k = static_cast<float>(darkScale(set, settings, lightHeader, lightName));
+    const float a = static_cast<float>(flatDarkShare(set, settings, lightName));
+
+    // The flat's mean after removing bias and dark is linear in the combined frames' means.
+    float flatScale = 0.0f;
+    if (set.flat) {
+        const double biasMean = set.bias ? set.bias->mean : 0.0;
+        const double darkCurrentMean = set.dark ? set.dark->mean - biasMean : 0.0;
+        const double flatMean = set.flat->mean - biasMean - a * darkCurrentMean;
+        if (!(flatMean > 0.0))
+            throw calibrationError(lightName, framesText("flat", *set.flat) +
+                                                  " leave no signal above bias and dark (the mean is not positive)");
+        flatScale = static_cast<float>(1.0 / flatMean);
+    }
+
+    const Image *bias = set.bias ? &set.bias->image : nullptr;
+    const Image *dark = set.dark ? &set.dark->image : nullptr;
+    const Image *flat = set.flat ? &set.flat->image : nullptr;
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < light.height; ++y) {
+        float *l = light.row(y);
+        const float *b = bias ? bias->row(y) : nullptr;
+        const float *d = dark ? dark->row(y) : nullptr;
+        const float *f = flat ? flat->row(y) : nullptr;
+        for (int x = 0; x < light.width; ++x) {
+            const float biasLevel = b ? b[x] : 0.0f;
+            const float darkCurrent = d ? d[x] - biasLevel : 0.0f;
+            float value = l[x] - biasLevel - k * darkCurrent;
+            if (f) {
+                const float gain = (f[x] - biasLevel - a * darkCurrent) * flatScale;
+                if (gain > 0.0f)
+                    value /= gain;
+            }
+            l[x] = value;
+        }
+    }
+    return std::string(bias ? "B" : "") + (dark ? "D" : "") + (flat ? "F" : "");
+}
+
+void Document::Calibrate() {
+    const std::shared_ptr<Application> application = application_.lock();
+    const std::shared_ptr<const PreparedCalibration> set =
+        application ? application->preparedCalibration() : nullptr;
+    if (!set)
+        throw AutomationError(err::Calibration, "calibration set not prepared");
+    // Calibrating with nothing would pass the raw light off as calibrated.
+    if (!set->bias && !set->dark && !set->flat)
+        throw AutomationError(err::Calibration, "no calibration frames are set");
+    requireImage("Calibrate");
+    const CalibrationSettings settings{application->CalScaleType, application->CalManualScale,
+                                       application->CalAutoFlat, application->DarkDoublingTemperature};
+    const std::string applied =
+        applyCalibration(image_, displayName_.empty() ? std::string("the image") : displayName_, header_, *set, settings);
+    header_.set("CALSTAT", applied);
+    // The levels moved (bias and dark are gone), so the limits read with the raw frame no longer fit.
+    resetDisplayLimits(std::nullopt, std::nullopt);
+}
+
+} // namespace engine

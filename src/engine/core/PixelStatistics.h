@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/core/Image.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace engine {
+
+/// The median of values[0..count): the middle value, or the mean of the two middle values
+/// for an even count. Reorders the values (selection, never a full sort). count > 0.
+float medianInPlace(float *values, std::size_t count);
+
+/// An evenly spaced sample of the finite pixels, at most about maxCount of them.
+std::vector<float> finitePixelSample(const float *pixels, std::size_t count,
+                                     std::size_t maxCount = std::size_t{1} << 20);
+inline std::vector<float> finitePixelSample(const Image &image, std::size_t maxCount = std::size_t{1} << 20) {
+    return finitePixelSample(image.pixels.data(), image.pixels.size(), maxCount);
+}
+
+/// Median and robust sigma (1.4826 x the median absolute deviation) of some values.
+struct RobustLevel {
+    double median = 0.0;
+    double sigma = 0.0;
+};
+
+/// The median and robust sigma of values (reordered); zeros for no values.
+RobustLevel robustLevel(std::vector<float> &values);
+
+/// The median of the values that survive iterative clipping at kappa robust sigmas around
+/// the median: the level of a background that stars and hot pixels stand out of. Keeps the
+/// surviving values at the front of `values` and returns how many survive through `kept`.
+double sigmaClippedMedian(std::vector<float> &values, double kappa = 3.0, int iterations = 5,
+                          std::size_t *kept = nullptr);
+
+/// The sky background of an image: the sigma-clipped median of a sample of its pixels.
+double skyBackground(const Image &image);
+
+} // namespace engine

@@ -1,0 +1,45 @@
+#include "engine/display/DisplayLimits.h"
+
+#include "engine/core/Image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace engine {
+
+std::pair<double, double> automaticDisplayLimits(const Image &image) {
+    // A quarter of a million samples place the percentiles far closer than a screen's grey
+    // levels can show, and keep every open and save of a large frame fast.
+    constexpr std::size_t kMaxSamples = 1 << 18;
+    const std::size_t count = image.pixels.size();
+    const std::size_t step = std::max<std::size_t>(1, count / kMaxSamples);
+    std::vector<float> samples;
+    samples.reserve(count / step + 1);
+    for (std::size_t i = 0; i < count; i += step)
+        if (std::isfinite(image.pixels[i]))
+            samples.push_back(image.pixels[i]);
+    if (samples.empty())
+        return {0.0, 1.0};
+
+    const auto last = static_cast<double>(samples.size() - 1);
+    const auto lowAt = samples.begin() + static_cast<std::ptrdiff_t>(0.005 * last);
+    const auto highAt = samples.begin() + static_cast<std::ptrdiff_t>(0.995 * last);
+    std::nth_element(samples.begin(), lowAt, samples.end());
+    double low = *lowAt;
+    // Everything after the low percentile is at or above it: the high one is found there.
+    double high = low;
+    if (highAt > lowAt) {
+        std::nth_element(lowAt + 1, highAt, samples.end());
+        high = *highAt;
+    }
+    if (!(high > low)) {
+        // A flat image: widen around its level so that it shows mid grey.
+        low -= 0.5;
+        high = low + 1.0;
+    }
+    return {low, high};
+}
+
+} // namespace engine

@@ -1,0 +1,191 @@
+#include "engine/automation/Application.h"
+#include "engine/automation/Document.h"
+#include "engine/core/ErrorNumbers.h"
+#include "engine/processing/BackgroundRemoval.h"
+#include "engine/processing/BadPixelMap.h"
+#include "engine/processing/FourierFilters.h"
+#include "engine/processing/ImageGeometry.h"
+#include "engine/processing/KernelFilters.h"
+#include "engine/processing/Sharpening.h"
+
+#include <opencv2/core.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <new>
+
+// The processing members: argument codes checked and mapped here, the pixel work in the
+// operation files, display limits kept meaningful afterwards.
+namespace engine {
+namespace {
+
+/// Runs a step, turning an allocation failure into error 7 naming the member. The operations
+/// take their large buffers before they write, so the image is then normally as it was.
+template <class Step>
+auto withMemoryCheck(const char *member, Step step) {
+    try {
+        return step();
+    } catch (const std::bad_alloc &) {
+        throw standardError(err::OutOfMemory, std::string(member) + " found too little memory for this image");
+    } catch (const cv::Exception &error) {
+        if (error.code != cv::Error::StsNoMem)
+            throw;
+        throw standardError(err::OutOfMemory, std::string(member) + " found too little memory for this image");
+    }
+}
+
+/// A number typed by the user: C-locale digits, a decimal comma accepted as well as a point,
+/// spaces around allowed. Anything else (empty, letters, "nan", "inf") raises 13 naming it.
+double numberFromText(const std::string &text, const char *member, const char *argument) {
+    std::string digits = text;
+    const auto first = digits.find_first_not_of(" \t");
+    const auto last = digits.find_last_not_of(" \t");
+    digits = first == std::string::npos ? std::string() : digits.substr(first, last - first + 1);
+    if (digits.find('.') == std::string::npos)
+        std::replace(digits.begin(), digits.end(), ',', '.');
+    if (!digits.empty() && digits.front() == '+')
+        digits.erase(0, 1);
+    double value = 0.0;
+    const char *end = digits.data() + digits.size();
+    const auto [rest, error] = std::from_chars(digits.data(), end, value);
+    if (digits.empty() || error != std::errc() || rest != end || !std::isfinite(value))
+        throw standardError(err::TypeMismatch, std::string(member) + " " + argument + " \"" + text + "\" is not a number");
+    return value;
+}
+
+SharpenBlur sharpenBlurOf(int filter, const char *member) {
+    switch (filter) {
+    case 0: return SharpenBlur::Fourier;
+    case 1: return SharpenBlur::LowPass3;
+    case 2: return SharpenBlur::LowPass5;
+    default:
+        throw standardError(err::InvalidCall, std::string(member) + " filter must be 0 (FFT), 1 (low pass) or "
+                                                                    "2 (low pass more), not " + std::to_string(filter));
+    }
+}
+
+/// The second argument of KernelFilter, which types 4 to 9 need.
+double kernelArgument(int type, std::optional<double> argument, const char *what) {
+    if (!argument || !std::isfinite(*argument))
+        throw standardError(err::InvalidCall, "KernelFilter type " + std::to_string(type) + " needs a " + what);
+    return *argument;
+}
+
+int kernelSize(int type, std::optional<double> argument) {
+    const double size = kernelArgument(type, argument, "kernel size (3, 5 or 7)");
+    if (size != 3.0 && size != 5.0 && size != 7.0)
+        throw standardError(err::InvalidCall, "KernelFilter size must be 3, 5 or 7, not " + std::to_string(size));
+    return static_cast<int>(size);
+}
+
+} // namespace
+
+void Document::RemoveBadPixels(const std::string &mapName, int mode) {
+    if (mode != 1)
+        throw standardError(err::InvalidCall, "RemoveBadPixels mode must be 1, not " + std::to_string(mode));
+    requireImage("RemoveBadPixels");
+    const auto application = application_.lock();
+    if (!application)
+        throw standardError(err::ObjectNotSet,
+                            "RemoveBadPixels looks for " + mapName + ".map in the application's map folder, "
+                            "and this document belongs to no application");
+    const auto bad = readBadPixelMap(application->MapFolder + mapName + ".map", image_.width, image_.height);
+    withMemoryCheck("RemoveBadPixels", [&] { repairBadPixels(image_, bad); });
+    keepDisplayLimitsMeaningful();
+}
+
+void Document::KernelFilter(int type, std::optional<double> argument) {
+    if (type < 0 || type > 9)
+        throw standardError(err::InvalidCall, "KernelFilter type must be 0 to 9, not " + std::to_string(type));
+    requireImage("KernelFilter");
+    double threshold = 0.0;
+    int size = 0;
+    if (type == 4 || type == 5)
+        threshold = kernelArgument(type, argument, "threshold in percent");
+    else if (type >= 6)
+        size = kernelSize(type, argument);
+    withMemoryCheck("KernelFilter", [&] {
+        switch (type) {
+        case 0: highPass(image_, false); break;
+        case 1: highPass(image_, true); break;
+        case 2: lowPass(image_, false); break;
+        case 3: lowPass(image_, true); break;
+        case 4: removeDeadPixels(image_, threshold); break;
+        case 5: removeHotPixels(image_, threshold); break;
+        case 6: averageFilter(image_, size); break;
+        case 7: medianFilter(image_, size); break;
+        case 8: dilateFilter(image_, size); break;
+        default: erodeFilter(image_, size); break;
+        }
+    });
+    keepDisplayLimitsMeaningful();
+}
+
+void Document::FlattenBackground() {
+    requireImage("FlattenBackground");
+    withMemoryCheck("FlattenBackground", [&] { flattenBackground(image_); });
+    keepDisplayLimitsMeaningful();
+}
+
+void Document::RemoveGradient() {
+    requireImage("RemoveGradient");
+    withMemoryCheck("RemoveGradient", [&] { removeGradient(image_); });
+    keepDisplayLimitsMeaningful();
+}
+
+void Document::Flip() {
+    requireImage("Flip");
+    flipImage(image_);
+}
+
+void Document::Mirror() {
+    requireImage("Mirror");
+    mirrorImage(image_);
+}
+
+void Document::DoubleSize() {
+    requireImage("DoubleSize");
+    withMemoryCheck("DoubleSize", [&] { doubleImageSize(image_); });
+    keepDisplayLimitsMeaningful();
+}
+
+void Document::Resize(double width, double height) {
+    requireImage("Resize");
+    withMemoryCheck("Resize", [&] { resizeImage(image_, width, height); });
+    keepDisplayLimitsMeaningful();
+}
+
+bool Document::DDP(int filter, bool autoBackground, bool autoMidLevel, double background, double midLevel,
+                   double cutoff) {
+    const SharpenBlur blur = sharpenBlurOf(filter, "DDP");
+    requireImage("DDP");
+    const bool applied = withMemoryCheck("DDP", [&] {
+        return digitalDevelopment(image_, blur, autoBackground ? std::nullopt : std::optional(background),
+                                  autoMidLevel ? std::nullopt : std::optional(midLevel), cutoff);
+    });
+    keepDisplayLimitsMeaningful();
+    return applied;
+}
+
+void Document::FFTFilter(int type, const std::string &cutoff, const std::string &weight) {
+    if (type != 0 && type != 1)
+        throw standardError(err::InvalidCall,
+                            "FFTFilter type must be 0 (high pass) or 1 (low pass), not " + std::to_string(type));
+    const double cutoffPercent = numberFromText(cutoff, "FFTFilter", "cutoff");
+    const double weightPercent = numberFromText(weight, "FFTFilter", "weight");
+    requireImage("FFTFilter");
+    withMemoryCheck("FFTFilter", [&] {
+        fftFilter(image_, type == 0 ? FourierPass::High : FourierPass::Low, cutoffPercent, weightPercent);
+    });
+    keepDisplayLimitsMeaningful();
+}
+
+void Document::UnsharpMask(int filter, double weight, bool geometricMask, double cutoff) {
+    const SharpenBlur blur = sharpenBlurOf(filter, "UnsharpMask");
+    requireImage("UnsharpMask");
+    withMemoryCheck("UnsharpMask", [&] { unsharpMask(image_, blur, weight, geometricMask, cutoff); });
+    keepDisplayLimitsMeaningful();
+}
+
+} // namespace engine

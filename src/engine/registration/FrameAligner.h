@@ -1,0 +1,43 @@
+#pragma once
+
+#include "engine/registration/PhaseCorrelation.h"
+#include "engine/registration/SimilarityTransform.h"
+#include "engine/registration/StarDetection.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct Image;
+
+/// How frames are brought onto the reference: the automation codes 0, 1 and 2.
+enum class AlignMethod { PhaseCorrelation = 0, StarMatching = 1, None = 2 };
+
+/// Where a frame lies on the reference, or why that could not be found.
+struct FrameAlignment {
+    bool aligned = false;
+    std::string failure;        // why not, when not aligned
+    AffineTransform transform;  // frame pixel coordinates -> reference pixel coordinates
+    int stars = 0;              // star matching: stars paired (the reference: stars found)
+    double rmsPixels = 0.0;     // star matching: RMS distance of the paired stars
+};
+
+/// Measures frames against one reference frame with the chosen method.
+class FrameAligner {
+public:
+    FrameAligner(AlignMethod method, const Image &reference);
+
+    /// The reference's own entry: the identity, with its star count.
+    FrameAlignment reference() const;
+    /// Safe to call from several threads at once.
+    FrameAlignment align(const Image &frame) const;
+
+private:
+    AlignMethod method_;
+    std::optional<PhaseCorrelator> correlator_;
+    std::vector<Star> referenceStars_;
+};
+
+} // namespace engine

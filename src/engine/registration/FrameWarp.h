@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/core/Image.h"
+#include "engine/registration/SimilarityTransform.h"
+
+namespace engine {
+
+/// Resamples a frame onto the reference's pixel grid (same size as the frame):
+/// output(p) = frame(frameToReference^-1(p)), by bicubic interpolation (OpenCV's, a quarter
+/// of the cost of its 8 x 8 Lanczos for the same star centres and fluxes) clamped to the
+/// smallest and largest of the four source pixels around the sample,
+/// so that a hot pixel or a star's sharp core does not ring into dark halos and overshoot.
+/// Output pixels whose source lies outside the frame are NaN (no data). Source NaN pixels
+/// make the outputs they reach NaN.
+Image warpFrame(const Image &frame, const AffineTransform &frameToReference);
+
+/// warpFrame a band of rows at a time, so that a large frame is resampled without a second
+/// full-size copy. The frame must outlive the warper.
+class FrameWarper {
+public:
+    FrameWarper(const Image &frame, const AffineTransform &frameToReference);
+    /// Rows [firstRow, firstRow + rows) of warpFrame's output into out (rows x width).
+    void warpRows(int firstRow, int rows, float *out) const;
+
+private:
+    const Image &frame_;
+    AffineTransform back_; // reference pixel -> frame pixel
+    bool finite_;          // the frame holds no NaN or infinite pixel
+};
+
+} // namespace engine

@@ -1,0 +1,74 @@
+#include "engine/automation/Application.h"
+#include "engine/automation/Document.h"
+#include "engine/core/ErrorNumbers.h"
+#include "engine/fits/FilePattern.h"
+#include "engine/fits/FitsFile.h"
+#include "engine/stacking/ImageStack.h"
+
+namespace engine {
+namespace {
+
+AlignMethod alignMethodOf(int alignType) {
+    if (alignType < 0 || alignType > 2)
+        throw standardError(err::InvalidCall, "alignType " + std::to_string(alignType) +
+                                                  " (0 auto correlation, 1 star matching, 2 none)");
+    return static_cast<AlignMethod>(alignType);
+}
+
+StackMethod stackMethodOf(int combineType) {
+    if (combineType < 0 || combineType > 2)
+        throw standardError(err::InvalidCall,
+                            "combineType " + std::to_string(combineType) + " (0 sum, 1 average, 2 median)");
+    return static_cast<StackMethod>(combineType);
+}
+
+} // namespace
+
+void Document::CombineImages(int alignType, bool normalize, int combineType, bool) {
+    const AlignMethod align = alignMethodOf(alignType);
+    const StackMethod method = stackMethodOf(combineType);
+    const auto application = application_.lock();
+    if (!application)
+        throw standardError(err::ObjectNotSet, "CombineImages needs the application's open documents");
+    // The documents stay referenced for the whole combine, so their pixels can be read in place.
+    // Taken at once: a document opened elsewhere during the combine takes no part in it.
+    const std::vector<std::shared_ptr<Document>> documents = application->Documents().openDocuments();
+    std::vector<StackFrame> frames;
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        const Document *source = documents[i].get();
+        if (source == this || source->image_.empty())
+            continue;
+        const std::string name = source->displayName_.empty() ? "document " + std::to_string(i + 1) : source->displayName_;
+        frames.push_back({name, source->image_.width, source->image_.height, source->header_,
+                          [source] { return source->image_; }});
+    }
+    if (frames.empty())
+        throw standardError(err::InvalidCall, "CombineImages: no other open document holds an image to combine");
+    StackResult result = stackFrames(frames, align, method, normalize, &application->progress());
+    assign(std::move(result.image), std::move(result.header));
+}
+
+std::vector<StackFrame> stackFramesOf(const std::string &pattern) {
+    std::vector<StackFrame> frames;
+    for (const std::string &path : filesMatching(pattern)) {
+        const FitsImageReader reader(path);
+        frames.push_back({path, reader.width(), reader.height(), reader.header(),
+                          [path] { return FitsImageReader(path).readImage(); }});
+    }
+    return frames;
+}
+
+StackResult stackFiles(const std::string &pattern, int alignType, bool normalize, int combineType, Progress *progress) {
+    const AlignMethod align = alignMethodOf(alignType);
+    const StackMethod method = stackMethodOf(combineType);
+    return stackFrames(stackFramesOf(pattern), align, method, normalize, progress);
+}
+
+void Document::CombineFiles(const std::string &pattern, int alignType, bool normalize, int combineType, bool) {
+    const auto application = application_.lock();
+    StackResult result =
+        stackFiles(pattern, alignType, normalize, combineType, application ? &application->progress() : nullptr);
+    assign(std::move(result.image), std::move(result.header));
+}
+
+} // namespace engine

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/core/Image.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+/// Frames of one size parked on disk as raw floats, one anonymous temporary file each (gone
+/// when the store goes), so that a stack of many large frames is combined block by block
+/// without holding them in memory: the operating system's cache keeps what fits.
+class FrameStore {
+public:
+    FrameStore(std::size_t slots, int width, int height);
+
+    /// Writes rows [firstRow, firstRow + rowCount) of a slot's frame, in any order. Different
+    /// slots may be written from different threads. Raises 75 when the temporary file cannot
+    /// be written (disk full).
+    void putRows(std::size_t slot, int firstRow, int rowCount, const float *rows);
+    /// Reads rows [firstRow, firstRow + rowCount) of a slot into out.
+    void readRows(std::size_t slot, int firstRow, int rowCount, float *out) const;
+
+private:
+    struct Closer {
+        void operator()(std::FILE *file) const { std::fclose(file); }
+    };
+    int width_, height_;
+    std::vector<std::unique_ptr<std::FILE, Closer>> files_;
+};
+
+} // namespace engine

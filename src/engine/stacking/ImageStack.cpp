@@ -1,0 +1,231 @@
+#include "engine/stacking/ImageStack.h"
+
+#include "engine/core/ErrorNumbers.h"
+#include "engine/core/ParallelFor.h"
+#include "engine/core/SkyLevel.h"
+#include "engine/fits/FrameKeywords.h"
+#include "engine/registration/FrameWarp.h"
+#include "engine/stacking/FrameCombiner.h"
+#include "engine/stacking/FrameStore.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <optional>
+
+namespace engine {
+namespace {
+
+/// Rows of every frame held at once while combining: about this many bytes in all.
+constexpr std::size_t blockBytes = std::size_t{32} << 20;
+constexpr std::size_t historyText = 72; // characters after "HISTORY "
+constexpr int bandRows = 128;             // rows resampled and parked at a time
+
+const char *alignName(AlignMethod align) {
+    switch (align) {
+    case AlignMethod::PhaseCorrelation: return "auto correlation (translation)";
+    case AlignMethod::StarMatching: return "star matching (similarity transform)";
+    case AlignMethod::None: return "none";
+    }
+    return "";
+}
+
+const char *methodName(StackMethod method) {
+    switch (method) {
+    case StackMethod::Sum: return "sum";
+    case StackMethod::Average: return "average";
+    case StackMethod::Median: return "median";
+    }
+    return "";
+}
+
+void addHistory(FitsHeader &header, const std::string &text) {
+    for (std::size_t first = 0; first < text.size(); first += historyText)
+        header.appendCard("HISTORY " + text.substr(first, historyText));
+}
+
+bool isIdentity(const AffineTransform &t) {
+    return t.a11 == 1.0 && t.a12 == 0.0 && t.tx == 0.0 && t.a21 == 0.0 && t.a22 == 1.0 && t.ty == 0.0;
+}
+
+void checkSizes(const std::vector<StackFrame> &frames) {
+    const StackFrame &reference = frames.front();
+    for (const StackFrame &frame : frames)
+        if (frame.width != reference.width || frame.height != reference.height)
+            throw AutomationError(err::FrameSizeMismatch,
+                                  "Frames to combine differ in size: " + frame.name + " is " + std::to_string(frame.width) +
+                                      " x " + std::to_string(frame.height) + ", the reference " + reference.name +
+                                      " is " + std::to_string(reference.width) + " x " +
+                                      std::to_string(reference.height));
+}
+
+/// Aligns, resamples and levels one frame, then parks it in its slot.
+void prepareFrame(const StackFrame &frame, std::size_t slot, const FrameAligner &aligner, bool isReference,
+                  double referenceSky, bool normalize, FrameStore &store, FrameOutcome &outcome) {
+    outcome.name = frame.name;
+    Image image = frame.load();
+    if (image.width != frame.width || image.height != frame.height)
+        throw AutomationError(err::FrameSizeMismatch, "Frame " + frame.name + " changed size while being combined");
+    outcome.alignment = isReference ? aligner.reference() : aligner.align(image);
+    if (!outcome.alignment.aligned) {
+        outcome.reason = outcome.alignment.failure;
+        return;
+    }
+    // The sky is measured on the frame as read: resampling moves pixels, not the sky's level.
+    if (normalize && !isReference)
+        outcome.skyOffset = referenceSky - measureSky(image).level;
+    const float offset = static_cast<float>(outcome.skyOffset);
+    std::optional<FrameWarper> warper;
+    if (!isIdentity(outcome.alignment.transform))
+        warper.emplace(image, outcome.alignment.transform);
+    // Resampled and parked a band at a time: no second full-size copy of the frame.
+    std::vector<float> band(warper ? static_cast<std::size_t>(bandRows) * image.width : 0);
+    for (int firstRow = 0; firstRow < image.height; firstRow += bandRows) {
+        const int rows = std::min(bandRows, image.height - firstRow);
+        float *pixels = image.row(firstRow);
+        if (warper) {
+            warper->warpRows(firstRow, rows, band.data());
+            pixels = band.data();
+        }
+        if (offset != 0.0f)
+            for (std::size_t p = 0, n = static_cast<std::size_t>(rows) * image.width; p < n; ++p)
+                pixels[p] += offset; // NaN stays NaN
+        store.putRows(slot, firstRow, rows, pixels);
+    }
+    outcome.included = true;
+}
+
+/// Combines the parked frames of the given slots, row block by row block.
+Image combineStored(const FrameStore &store, const std::vector<std::size_t> &slots, int width, int height,
+                    StackMethod method, Progress *progress) {
+    ProgressScope rowsCombined(progress, Progress::Activity::CombiningRows, height);
+    Image result(width, height);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(float) * slots.size();
+    const int blockRows = static_cast<int>(std::clamp<std::size_t>(blockBytes / rowBytes, 1, height));
+    std::vector<std::vector<float>> blocks(slots.size(), std::vector<float>(static_cast<std::size_t>(blockRows) * width));
+    std::vector<const float *> starts;
+    for (const auto &block : blocks)
+        starts.push_back(block.data());
+    const CombineMethod combine = method == StackMethod::Median ? CombineMethod::Median : CombineMethod::Average;
+    const float count = static_cast<float>(slots.size());
+    for (int firstRow = 0; firstRow < height; firstRow += blockRows) {
+        const int rows = std::min(blockRows, height - firstRow);
+        parallelFor(static_cast<std::ptrdiff_t>(slots.size()), [&](std::ptrdiff_t i) {
+            store.readRows(slots[static_cast<std::size_t>(i)], firstRow, rows, blocks[static_cast<std::size_t>(i)].data());
+        });
+        const std::size_t pixels = static_cast<std::size_t>(rows) * width;
+        float *out = result.row(firstRow);
+        combineBlock(starts, pixels, combine, {}, nullptr, out);
+        if (method == StackMethod::Sum)
+            for (std::size_t p = 0; p < pixels; ++p)
+                out[p] *= count; // the covering frames' mean, as if every frame covered the pixel
+        rowsCombined.advance(rows);
+    }
+    return result;
+}
+
+FitsHeader describeStack(const PreparedStack &prepared, int combined, StackMethod method) {
+    const StackReport &report = prepared.report;
+    FitsHeader header = prepared.headers.front();
+    header.set("NCOMBINE", static_cast<double>(combined));
+    if (method == StackMethod::Sum) {
+        double exposure = 0.0;
+        bool stated = false;
+        for (std::size_t i = 0; i < prepared.headers.size(); ++i)
+            if (report.frames[i].included)
+                if (const auto t = exposureOf(prepared.headers[i])) {
+                    exposure += *t;
+                    stated = true;
+                }
+        if (stated) {
+            header.set("EXPTIME", exposure);
+            if (!isEmpty(header.get("EXPOSURE")))
+                header.set("EXPOSURE", exposure);
+        }
+    }
+    addHistory(header, std::string("Combined ") + std::to_string(combined) + " of " +
+                           std::to_string(report.frames.size()) + " frames: " + methodName(method) + ", aligned by " +
+                           alignName(prepared.align) + (prepared.normalize ? ", sky levels matched by offset" : "") +
+                           ", reference " + report.frames.front().name);
+    for (const FrameOutcome &outcome : report.frames)
+        if (!outcome.included)
+            addHistory(header, "Left out " + outcome.name + ": " + outcome.reason);
+    return header;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+PreparedStack::PreparedStack() = default;
+PreparedStack::PreparedStack(PreparedStack &&) noexcept = default;
+PreparedStack::~PreparedStack() = default;
+
+PreparedStack prepareStack(const std::vector<StackFrame> &frames, AlignMethod align, bool normalize,
+                           Progress *progress) {
+    if (frames.empty())
+        throw standardError(err::InvalidCall, "no frames to combine");
+    checkSizes(frames);
+    const auto start = std::chrono::steady_clock::now();
+    PreparedStack prepared;
+    prepared.align = align;
+    prepared.normalize = normalize;
+    prepared.width = frames.front().width;
+    prepared.height = frames.front().height;
+    for (const StackFrame &frame : frames)
+        prepared.headers.push_back(frame.header);
+    prepared.store = std::make_unique<FrameStore>(frames.size(), prepared.width, prepared.height);
+    StackReport &report = prepared.report;
+    report.frames.resize(frames.size());
+
+    std::unique_ptr<FrameAligner> aligner;
+    double referenceSky = 0.0;
+    ProgressScope framesPrepared(progress, Progress::Activity::AligningFrames, static_cast<int>(frames.size()));
+    {
+        // The reference is measured alone first: every other frame is aligned against it.
+        const Image reference = frames.front().load();
+        aligner = std::make_unique<FrameAligner>(align, reference);
+        referenceSky = measureSky(reference).level;
+    }
+    parallelFor(static_cast<std::ptrdiff_t>(frames.size()), [&](std::ptrdiff_t i) {
+        const std::size_t slot = static_cast<std::size_t>(i);
+        prepareFrame(frames[slot], slot, *aligner, slot == 0, referenceSky, normalize, *prepared.store,
+                     report.frames[slot]);
+        framesPrepared.advance();
+    });
+
+    std::string leftOut;
+    for (const FrameOutcome &outcome : report.frames)
+        if (outcome.included)
+            ++report.combined;
+        else
+            leftOut += (leftOut.empty() ? "" : "; ") + outcome.name + " (" + outcome.reason + ")";
+    if (report.combined < std::min<int>(2, static_cast<int>(frames.size())) || !report.frames.front().included)
+        throw AutomationError(err::NoAlignment, "Alignment failed: fewer than two frames can be combined; left out: " +
+                                                    leftOut);
+    report.prepareSeconds = secondsSince(start);
+    return prepared;
+}
+
+StackResult combinePrepared(const PreparedStack &prepared, StackMethod method, Progress *progress) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::size_t> slots;
+    for (std::size_t i = 0; i < prepared.report.frames.size(); ++i)
+        if (prepared.report.frames[i].included)
+            slots.push_back(i);
+    StackResult result;
+    result.image = combineStored(*prepared.store, slots, prepared.width, prepared.height, method, progress);
+    result.header = describeStack(prepared, static_cast<int>(slots.size()), method);
+    result.report = prepared.report;
+    result.report.combineSeconds = secondsSince(start);
+    return result;
+}
+
+StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align, StackMethod method, bool normalize,
+                        Progress *progress) {
+    return combinePrepared(prepareStack(frames, align, normalize, progress), method, progress);
+}
+
+} // namespace engine

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "engine/core/Image.h"
+#include "engine/core/Progress.h"
+#include "engine/fits/FitsHeader.h"
+#include "engine/registration/FrameAligner.h"
+#include "engine/registration/SimilarityTransform.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+/// How aligned frames become one: the automation codes 0, 1 and 2.
+enum class StackMethod { Sum = 0, Average = 1, Median = 2 };
+
+/// One frame to stack: a name for messages and the report, its header and size as known
+/// before its pixels are read, and how to read them.
+struct StackFrame {
+    std::string name;
+    int width = 0;
+    int height = 0;
+    FitsHeader header;
+    std::function<Image()> load;
+};
+
+/// What became of one frame.
+struct FrameOutcome {
+    std::string name;
+    bool included = false;
+    std::string reason;         // why it was left out
+    FrameAlignment alignment;   // transform onto the reference, stars, rms
+    double skyOffset = 0.0;     // added to bring its sky level to the reference's
+};
+
+struct StackReport {
+    std::vector<FrameOutcome> frames; // in input order; the first is the reference
+    int combined = 0;
+    double prepareSeconds = 0.0;  // wall clock: reading, aligning, resampling and parking
+    double combineSeconds = 0.0;  // wall clock: combining the parked frames
+};
+
+struct StackResult {
+    Image image;
+    /// The reference's header with NCOMBINE, for a sum the summed EXPTIME, and HISTORY
+    /// cards naming the method and the frames left out.
+    FitsHeader header;
+    StackReport report;
+};
+
+class FrameStore;
+
+/// Frames read, aligned, resampled, levelled and parked on disk, ready to be combined by
+/// any method (more than once, without aligning again).
+struct PreparedStack {
+    PreparedStack();
+    PreparedStack(PreparedStack &&) noexcept;
+    ~PreparedStack();
+
+    StackReport report;
+    AlignMethod align = AlignMethod::None;
+    bool normalize = false;
+    int width = 0;
+    int height = 0;
+    std::vector<FitsHeader> headers;   // each frame's, in input order
+    std::unique_ptr<FrameStore> store; // the included frames' aligned pixels
+};
+
+/// Aligns frames onto the first and parks them. Each frame is read once, aligned,
+/// resampled and parked in a temporary file (FrameStore); frames are read and aligned two
+/// at a time, one per core.
+///
+/// Normalisation is additive: each frame's robust sky level (median) is brought to the
+/// reference's, since sky brightness changes through a night by an offset far more than by
+/// a gain. Pixels outside a frame after alignment and NaN pixels stay NaN.
+///
+/// Raises an error naming the first frame whose size differs from the reference's
+/// (err::FrameSizeMismatch), and err::NoAlignment naming the frames left out when fewer than
+/// two frames can be combined.
+///
+/// With a progress report, it counts the frames prepared (read, aligned, parked).
+PreparedStack prepareStack(const std::vector<StackFrame> &frames, AlignMethod align, bool normalize,
+                           Progress *progress = nullptr);
+
+/// Combines the parked frames row block by row block on all cores. NaN pixels do not count;
+/// a pixel no frame covers is NaN. A sum is the mean of the covering frames times the frame
+/// count, so the edges where fewer frames overlap are not darker than the middle. With a
+/// progress report, it counts the rows combined.
+StackResult combinePrepared(const PreparedStack &prepared, StackMethod method, Progress *progress = nullptr);
+
+/// prepareStack, then combinePrepared; the progress report ends with no activity.
+StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align, StackMethod method, bool normalize,
+                        Progress *progress = nullptr);
+
+/// The files matching a folder + wildcard pattern (filesMatching), in name order, each
+/// read from disk only when its pixels are needed.
+std::vector<StackFrame> stackFramesOf(const std::string &pattern);
+
+/// stackFrames over the files matching a folder + wildcard pattern (filesMatching), in name
+/// order, read from disk one at a time; the automation codes are checked (5 when unknown).
+/// Frame names are the paths. What Document::CombineFiles does, with the report.
+StackResult stackFiles(const std::string &pattern, int alignType, bool normalize, int combineType,
+                       Progress *progress = nullptr);
+
+} // namespace engine

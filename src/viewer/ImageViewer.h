@@ -1,0 +1,95 @@
+#pragma once
+
+#include "engine/display/DisplayMapping.h"
+#include "engine/display/ImageStatistics.h"
+#include "viewer/DisplayStretch.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace engine { class Document; }
+class HistogramWidget;
+class ImageView;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class StatisticsPanel;
+
+/// Opens the header viewer on a file's path.
+using HeaderOpener = std::function<void(const QString &path)>;
+
+/// A window that shows one document's image the way astronomers judge frames: zoom from fit
+/// to 8:1 (wheel about the mouse, keys +, -, 0 for fit and 1 for 1:1), pan by dragging, a
+/// stretch set by presets, by the markers on the histogram and by a curve, the statistics
+/// of the image or of a rectangle dragged with the right button, the position and value of
+/// the pixel under the mouse, and a "Header" button for the document's file. Each viewer
+/// keeps its own state and its own reference to the document; closing it drops only that.
+class ImageViewer : public QWidget {
+    Q_OBJECT
+public:
+    explicit ImageViewer(std::shared_ptr<engine::Document> document, QWidget *parent = nullptr,
+                         HeaderOpener openHeader = {});
+    ~ImageViewer() override;
+
+    const std::shared_ptr<engine::Document> &document() const { return document_; }
+    ImageView &view() const { return *view_; }
+    HistogramWidget &histogram() const { return *histogram_; }
+
+    /// Screen pixels per image pixel.
+    double zoom() const;
+    bool fitsWindow() const;
+    void zoomToFit();
+    void zoomActualSize();
+
+    /// Reads the pixels and the display limits from the document again; the stretch starts
+    /// from the document's limits, or is automatic when they are equal.
+    void refreshImage();
+    /// The grey image at 1:1, as mapped by the current stretch.
+    const QImage &greyImage() const { return grey_; }
+
+    /// The black and white points in use.
+    double stretchLow() const { return black_; }
+    double stretchHigh() const { return white_; }
+    void setStretch(double black, double white);
+    void applyPreset(displaystretch::Preset preset);
+    engine::StretchCurve curve() const { return curve_; }
+    void setCurve(engine::StretchCurve curve);
+
+    /// The statistics shown: of the selected area, or of the whole image.
+    const engine::ImageStatistics &statistics() const { return statistics_; }
+
+    /// The status line for the image pixel at `position`; outside the image it is cleared.
+    void showPixelAt(QPoint position);
+    QString statusText() const;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void restretch();
+    void showStatisticsOf(const QRect &area);
+    void updateHistogram();
+
+    std::shared_ptr<engine::Document> document_;
+    HeaderOpener openHeader_;
+    QImage grey_;
+    double black_ = 0.0, white_ = 1.0;
+    engine::StretchCurve curve_ = engine::StretchCurve::Linear;
+    engine::DisplayLut lut_;
+    engine::ImageStatistics wholeImage_, statistics_;
+    std::pair<double, double> automaticLimits_{0.0, 1.0};
+    ImageView *view_ = nullptr;
+    HistogramWidget *histogram_ = nullptr;
+    StatisticsPanel *statisticsPanel_ = nullptr;
+    QComboBox *preset_ = nullptr, *curveBox_ = nullptr;
+    QPushButton *header_ = nullptr;
+    QLabel *levels_ = nullptr, *status_ = nullptr;
+};
+
+/// Shows `document` in its viewer: raises the viewer already open on that document, or
+/// opens a new one (deleted when closed). `parent` keeps the viewer above the program's
+/// windows and closes it with them; `openHeader` serves the viewer's "Header" button.
+void showInViewer(QWidget *parent, std::shared_ptr<engine::Document> document, HeaderOpener openHeader = {});
