@@ -10,7 +10,8 @@ namespace {
 const QStringList kModeOptions = {QStringLiteral("run"), QStringLiteral("list-groups"), QStringLiteral("help"),
                                   QStringLiteral("version")};
 const QStringList kRunOptions = {QStringLiteral("group"), QStringLiteral("input"), QStringLiteral("output"),
-                                 QStringLiteral("combine-output"), QStringLiteral("prefix"), QStringLiteral("yes")};
+                                 QStringLiteral("combine-output"), QStringLiteral("prefix"), QStringLiteral("yes"),
+                                 QStringLiteral("match-groups")};
 
 std::optional<QString> valueOf(const QCommandLineParser &parser, const QString &name) {
     if (!parser.isSet(name))
@@ -37,6 +38,7 @@ CommandLine parseCommandLine(const QStringList &arguments) {
     parser.addOption(QCommandLineOption(QStringLiteral("combine-output"), QString(), QStringLiteral("DIR")));
     parser.addOption(QCommandLineOption(QStringLiteral("prefix"), QString(), QStringLiteral("TEXT")));
     parser.addOption(QCommandLineOption(QStringLiteral("yes")));
+    parser.addOption(QCommandLineOption(QStringLiteral("match-groups")));
 
     // QCommandLineParser skips the first argument as the program's name.
     if (!parser.parse(QStringList{QStringLiteral("morvane")} + arguments))
@@ -69,6 +71,7 @@ CommandLine parseCommandLine(const QStringList &arguments) {
     options.combineFolder = valueOf(parser, QStringLiteral("combine-output"));
     options.prefix = valueOf(parser, QStringLiteral("prefix"));
     options.confirmQuestions = parser.isSet(QStringLiteral("yes"));
+    options.matchGroups = parser.isSet(QStringLiteral("match-groups"));
     if (options.group && options.group->isEmpty())
         return refused(QStringLiteral("--group needs a group name."));
     return options;
@@ -99,6 +102,8 @@ QString usageText() {
         "  --combine-output DIR  combine output folder\n"
         "  --prefix TEXT         output prefix (two characters or more, else none)\n"
         "  --yes                 run even when an output folder is the input folder\n"
+        "  --match-groups        calibrate each image with the group its header calls for\n"
+        "                        (bin, temperature, exposure, filter); --group is ignored\n"
         "\n"
         "  --list-groups         list the calibration groups and which masters they have\n"
         "  --help                show this text\n"
@@ -109,5 +114,6 @@ QString usageText() {
         "  0  the run completed (\"Processing completed.\")\n"
         "  1  the run was aborted\n"
         "  2  bad arguments, a missing group or folder, or a same-folders question without --yes\n"
-        "  3  another batch run holds the lock file morvane.lock in the data folder\n");
+        "  3  another batch run holds the lock file morvane.lock in the data folder\n"
+        "  4  the run completed, but some images matched no calibration group and were skipped\n");
 }

@@ -17,6 +17,7 @@ struct CommandLine {
     std::optional<QString> combineFolder;  // --combine-output DIR
     std::optional<QString> prefix;         // --prefix TEXT
     bool confirmQuestions = false;         // --yes: answer the same-folders questions Yes
+    bool matchGroups = false;              // --match-groups: each image takes the group its header calls for
 
     /// Why the arguments were refused; empty when they were accepted.
     QString error;

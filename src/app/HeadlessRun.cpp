@@ -6,10 +6,12 @@
 #include "forms/MainWindow.h"
 #include "groups/GroupManagement.h"
 #include "pipeline/BatchRun.h"
+#include "pipeline/MatchedCalibration.h"
 #include "state/Program.h"
 #include "state/StatusLog.h"
 #include "toolkit/ConsoleDialogs.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -94,7 +96,13 @@ std::optional<QString> existingFolder(const QString &folder) {
 }
 
 QString applyOverrides(Program &program, const CommandLine &options) {
-    if (options.group) {
+    if (options.matchGroups) {
+        program.frmControl->options_match_groups->setChecked(true);
+        if (options.group)
+            printProblem(QStringLiteral("--group ") + *options.group +
+                         QStringLiteral(" is ignored: with --match-groups each image takes the group its header "
+                                        "calls for."));
+    } else if (options.group) {
         if (const QString problem = selectGroupNamed(program, *options.group); !problem.isEmpty())
             return problem;
     }
@@ -146,8 +154,13 @@ int runWithoutWindow(Program &program, ConsoleDialogs &dialogs, const CommandLin
     // The window waits a second here so that it repaints; without one there is nothing to wait for.
     if (!startRun(program))
         return exitcode::kBusy;
-    return statuslog::text(program).endsWith(QStringLiteral("Processing completed.")) ? exitcode::kCompleted
-                                                                                      : exitcode::kAborted;
+    const QString log = statuslog::text(program);
+    if (log.endsWith(QStringLiteral("Processing completed.")))
+        return exitcode::kCompleted;
+    const int skipped = program.state.imagesSkipped;
+    if (skipped > 0 && log.endsWith(QStringLiteral("Processing completed. ") + skippedSummary(skipped)))
+        return exitcode::kSkipped;
+    return exitcode::kAborted;
 }
 
 int listGroups(Program &program, std::FILE *out) {

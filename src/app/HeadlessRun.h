@@ -12,6 +12,7 @@ inline constexpr int kCompleted = 0;  // the status log ends with "Processing co
 inline constexpr int kAborted = 1;    // the run (or the start-up) ended any other way
 inline constexpr int kRefused = 2;    // bad arguments, a missing group or folder, an unconfirmed question
 inline constexpr int kBusy = 3;       // another batch run holds the run lock
+inline constexpr int kSkipped = 4;    // completed, but some images matched no calibration group
 } // namespace exitcode
 
 /// --run: the start-up as at launch, then the command line's overrides (group, folders,

@@ -80,7 +80,7 @@ void connectOptionsMenu(Program &program) {
     // Each switch ticks and unticks itself (a checkable action); the summary follows.
     for (QAction *stageSwitch : {window.options_processing_after_combine, window.option_disable_combine,
                                  window.options_disabled_cal, window.options_disable_processing,
-                                 window.options_disabled_ac}) {
+                                 window.options_disabled_ac, window.options_match_groups}) {
         QObject::connect(stageSwitch, &QAction::triggered, &window, [&program, stageSwitch](bool ticked) {
             if (stageSwitch == program.frmControl->options_disable_processing)
                 showSummaryGreyed(program, ticked);

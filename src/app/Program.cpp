@@ -3,11 +3,13 @@
 #include "app/MainWindowActions.h"
 #include "forms/AlignCombineWindow.h"
 #include "forms/BloomRemovalWindow.h"
+#include "forms/CalibrationLibraryWindow.h"
 #include "forms/FitsHeaderWindow.h"
 #include "forms/GroupEditorWindow.h"
 #include "forms/MainWindow.h"
 #include "forms/ProcessingWindow.h"
 #include "forms/StatusMessageWindow.h"
+#include "groups/CalibrationLibraryActions.h"
 #include "groups/GroupEditorActions.h"
 #include "groups/GroupManagement.h"
 #include "pipeline/BatchRun.h"
@@ -23,7 +25,8 @@ Program::Program(Dialogs &dialogs_, engine::ObjectRegistry &engine_, SettingsSto
       frmBloomRemoval(std::make_unique<BloomRemovalWindow>(frmControl.get())),
       frmAlignCombine(std::make_unique<AlignCombineWindow>(frmControl.get())),
       frmFITS(std::make_unique<FitsHeaderWindow>(frmControl.get())),
-      frmMsg(std::make_unique<StatusMessageWindow>(frmControl.get())) {
+      frmMsg(std::make_unique<StatusMessageWindow>(frmControl.get())),
+      frmLibrary(std::make_unique<CalibrationLibraryWindow>(frmControl.get())) {
     // Each subsystem connects its controls to its procedures here.
     connectBatchRun(*this);
     connectMainWindow(*this);
@@ -32,6 +35,7 @@ Program::Program(Dialogs &dialogs_, engine::ObjectRegistry &engine_, SettingsSto
     connectProcessingDone(*this);
     connectBloomRemoval(*this);
     connectAlignCombineDone(*this);
+    connectCalibrationLibrary(*this);
 }
 
 Program::~Program() = default;

@@ -83,6 +83,8 @@ void loadSettings(Program &program) {
         loadRow(program, row(key));
     loadRows(program, rowRange("optBG_None", "txtFFT_Weight"));
     loadRow(program, row("chkProcessDisable"));
+    loadRow(program, row("matchGroupPerImage"));
+    loadRow(program, row("txtTempTolerance"));
     showSummaryGreyed(program, main.options_disable_processing->isChecked());
     loadRows(program, rowRange("optScale_None", "chkSetCalOnSave"));
     settings::applyStored(program, row("Align"), align);

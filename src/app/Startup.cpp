@@ -6,6 +6,7 @@
 #include "forms/BloomRemovalWindow.h"
 #include "forms/FitsHeaderWindow.h"
 #include "forms/GroupEditorWindow.h"
+#include "forms/CalibrationLibraryWindow.h"
 #include "forms/MainWindow.h"
 #include "forms/ProcessingWindow.h"
 #include "forms/StatusMessageWindow.h"
@@ -164,7 +165,8 @@ bool startProgram(Program &program) {
 void shutdownProgram(Program &program) {
     saveSettingsOnExit(program);
     QWidget *const windows[] = {program.frmDetails.get(), program.frmFITS.get(), program.frmProcess.get(),
-                                program.frmBloomRemoval.get(), program.frmMsg.get(), program.frmAlignCombine.get()};
+                                program.frmBloomRemoval.get(), program.frmMsg.get(), program.frmAlignCombine.get(),
+                                program.frmLibrary.get()};
     // A window open at this moment may refuse the close (Done is its only way out); it
     // goes anyway, since the program is ending.
     for (QWidget *window : windows) {

@@ -80,10 +80,12 @@ public:
     QAction *options_disabled_cal = nullptr;
     QAction *options_disable_processing = nullptr;
     QAction *options_disabled_ac = nullptr;
+    QAction *options_match_groups = nullptr;
     QAction *options_reset = nullptr;
     QMenu *tool_menu = nullptr;
     QAction *tool_convert_CCDSoft = nullptr;
     QAction *tool_make_map = nullptr;
+    QAction *tool_calibration_library = nullptr;
 
     /// The narrowest the window gets, and the margin of the widened controls, in twips.
     static constexpr int kMinimumWidth = 9420;

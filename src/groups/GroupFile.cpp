@@ -128,18 +128,8 @@ void applyGroupLine(Program &program, const QString &name, const QString &path) 
         program.dialogs.inform(QStringLiteral("Badly formated name for this group; may not load correctly."));
         return;
     }
-    // Split at the first three underscores; further ones stay in the exposure. A name with
-    // fewer fields (never written by the program) fills the fields it has.
-    QStringList fields;
-    qsizetype start = 0;
-    while (fields.size() < 3) {
-        const qsizetype bar = name.indexOf(QLatin1Char('_'), start);
-        if (bar < 0)
-            break;
-        fields << name.mid(start, bar - start);
-        start = bar + 1;
-    }
-    fields << name.mid(start);
+    // A name with fewer fields (never written by the program) fills the fields it has.
+    const QStringList fields = groupNameFields(name);
     GroupEditorWindow &editor = *program.frmDetails;
     editor.Text5->setText(fields.value(0));
     editor.Text1->setText(fields.value(1));
@@ -252,16 +242,20 @@ void writeGroupFile(Program &program) {
 }
 
 void loadGroup(Program &program) {
+    const FileListBox &groups = *program.frmControl->File1;
+    const int row = groups.currentRow();
+    loadGroupFromFile(program, row >= 0 ? groups.fileName(row) : QString());
+}
+
+void loadGroupFromFile(Program &program, const QString &fileName) {
     ProgramState &state = program.state;
     clearAll(program);
     state.editorHoldsNewGroup = false;
     for (FrameKind kind : kFrameKinds)
         needMaster(state, kind) = true;
 
-    const FileListBox &groups = *program.frmControl->File1;
-    const int row = groups.currentRow();
-    QFile file(state.homeFolder + (row >= 0 ? groups.fileName(row) : QString()));
-    if (row < 0 || !QFileInfo(file).isFile()) {
+    QFile file(state.homeFolder + fileName);
+    if (fileName.isEmpty() || !QFileInfo(file).isFile()) {
         statuslog::set(program, QString());
         return;
     }
@@ -289,4 +283,46 @@ void loadGroup(Program &program) {
     }
     program.frmControl->Command3->setEnabled(true);
     statuslog::set(program, QString());
+}
+
+QStringList groupNameFields(const QString &name) {
+    QStringList fields;
+    qsizetype start = 0;
+    while (fields.size() < 3) {
+        const qsizetype bar = name.indexOf(QLatin1Char('_'), start);
+        if (bar < 0)
+            break;
+        fields << name.mid(start, bar - start);
+        start = bar + 1;
+    }
+    fields << name.mid(start);
+    return fields;
+}
+
+std::optional<GroupFileContent> readGroupFile(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    GroupFileContent content;
+    content.name = QFileInfo(file).completeBaseName();
+    std::optional<FrameKind> section;
+    for (const QString &line : readLines(file)) {
+        if (!line.startsWith(QLatin1Char('['))) {
+            if (!line.isEmpty() && section)
+                content.frames[static_cast<std::size_t>(*section)] << line;
+            continue;
+        }
+        if (const auto kind = sectionOf(line))
+            section = kind;
+        if (line.startsWith(kScalePrefix)) {
+            const QString scale = bracketContent(line, kScalePrefix);
+            if (const qsizetype bar = scale.indexOf(QLatin1Char('|')); bar >= 0) {
+                const int type = scale.left(bar).toInt();
+                content.scaleType = scale.left(bar).size() == 1 && type >= 0 && type <= 3 ? type : 0;
+            }
+        }
+        if (line.startsWith(kGroupPrefix))
+            content.name = bracketContent(line, kGroupPrefix);
+    }
+    return content;
 }

@@ -3,6 +3,10 @@
 #include "groups/FrameKind.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
 
 class GroupEditorWindow;
 class Program;
@@ -33,3 +37,22 @@ void writeFrameSection(Program &program, FrameKind kind, QTextStream &out);
 
 /// Loads the group file selected in the main window's group list into the editor.
 void loadGroup(Program &program);
+
+/// Loads the group file `fileName` of the home folder into the editor, as loadGroup does for
+/// the group list's selection; an empty or missing name leaves the editor cleared.
+void loadGroupFromFile(Program &program, const QString &fileName);
+
+/// A group name's fields: root name, temperature, bin mode and exposure, split at the first
+/// three underscores (further ones stay in the exposure); a name with fewer underscores
+/// gives fewer fields.
+QStringList groupNameFields(const QString &name);
+
+/// What a group file holds, read without the editor: the name of its group line (the file's
+/// base name when it has none), its scale type (0 to 3; 0 for any other) and its frames.
+struct GroupFileContent {
+    QString name;
+    int scaleType = 0;
+    std::array<QStringList, 3> frames; // bias, dark, flat
+};
+/// Reads `path` as loadGroup does; a file that cannot be read gives nullopt.
+std::optional<GroupFileContent> readGroupFile(const QString &path);

@@ -124,7 +124,7 @@ bool mastersWanted(Program &program, FrameKind kind) {
 }
 
 // Builds one master; false when a fatal error stops master creation.
-bool buildMaster(Program &program, FrameKind kind) {
+bool buildMaster(Program &program, FrameKind kind, MasterAnnouncements announcements) {
     ProgramState &state = program.state;
     const QListWidget &list = frameList(*program.frmDetails, kind);
     const QString path = masterPath(program, state.activeGroup, kind);
@@ -132,7 +132,9 @@ bool buildMaster(Program &program, FrameKind kind) {
         QFile::remove(path);
     const QString kindLabelText = kindLabel(kind);
 
-    if (kind == FrameKind::Bias)
+    if (announcements == MasterAnnouncements::NewLines)
+        statuslog::append(program, kCrLf + statusAnnouncement(kind, list.count()));
+    else if (kind == FrameKind::Bias)
         statuslog::set(program, statusAnnouncement(kind, list.count()));
     else
         statuslog::append(program, statusAnnouncement(kind, list.count()));
@@ -157,7 +159,8 @@ bool buildMaster(Program &program, FrameKind kind) {
     const std::string file = enginePath(path);
     attemptStep(program, kindLabelText,
                 [&] { engineCall(program, [&] { document->SaveFile(file, 3, false, 1); }); });
-    statuslog::append(program, QStringLiteral("saved.") + kCrLf);
+    statuslog::append(program, QStringLiteral("saved.") +
+                                   (announcements == MasterAnnouncements::NewLines ? QString() : kCrLf));
     return true;
 }
 
@@ -227,9 +230,9 @@ void setCalibration(Program &program) {
     }
 }
 
-void createMasters(Program &program) {
+void createMasters(Program &program, MasterAnnouncements announcements) {
     for (FrameKind kind : kFrameKinds) {
-        if (mastersWanted(program, kind) && !buildMaster(program, kind))
+        if (mastersWanted(program, kind) && !buildMaster(program, kind, announcements))
             break;
     }
     for (FrameKind kind : kFrameKinds)

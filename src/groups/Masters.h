@@ -10,9 +10,15 @@ class Program;
 /// of CalAddBias/Dark/Flat propagate as AutomationError.
 void setCalibration(Program &program);
 
+/// How createMasters announces each master in the status log.
+enum class MasterAnnouncements {
+    ReplaceLog, // the bias announcement replaces the log, dark and flat follow on its line
+    NewLines,   // each announcement on a line of its own after the log's text
+};
+
 /// Builds, stamps and saves the masters the group still needs (need flag, frames listed,
 /// Create Master box ticked), reporting in the status log. Follows setCalibration.
-void createMasters(Program &program);
+void createMasters(Program &program, MasterAnnouncements announcements = MasterAnnouncements::ReplaceLog);
 
 /// Scrubs one bias or dark frame with "Scrubber.Plugin" and rewrites its file.
 void scrubFrame(Program &program, const QString &path);

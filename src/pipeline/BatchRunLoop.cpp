@@ -9,6 +9,7 @@
 #include "groups/Masters.h"
 #include "pipeline/CcdSoftKeys.h"
 #include "pipeline/CombineStage.h"
+#include "pipeline/MatchedCalibration.h"
 #include "pipeline/OutputNames.h"
 #include "pipeline/RunReports.h"
 #include "pipeline/SmartStretch.h"
@@ -37,12 +38,14 @@ public:
     explicit BatchRunner(Program &program) : program_(program) {}
 
     void run() {
+        state().imagesSkipped = 0;
         try {
             if (setUp() && runLoop())
                 endStage();
         } catch (...) {
             reportRunError(program_, currentError());
         }
+        matched_.reset(); // the group selected in the group list comes back into the editor
     }
 
 private:
@@ -76,6 +79,7 @@ private:
     bool setUp();
     void setCalibrationOptions();
     void setUpCalibration();
+    void setUpMatchedGroup(bool buildMasters);
     bool runLoop();
     bool reduceEntry(int index);
     void buildSaveName(engine::Document &document);
@@ -84,6 +88,8 @@ private:
 
     Program &program_;
     BatchRunValues values_;
+    std::unique_ptr<MatchedCalibration> matched_; // each light calibrated with the group it matches
+    QString imageLine_;                           // "Processing image #n of m..."
 };
 
 bool BatchRunner::setUp() {
@@ -108,8 +114,13 @@ bool BatchRunner::setUp() {
 
     values_.combineMask = outputnames::asFolder(inputFiles().path()) + QStringLiteral("*.fit");
     step(QStringLiteral("Set calibration call"));
-    if (!stages::calibrationDisabled(program_))
-        setUpCalibration();
+    if (!stages::calibrationDisabled(program_)) {
+        // Matched per image, each group is set up when the first light needs it.
+        if (program_.frmControl->options_match_groups->isChecked())
+            matched_ = std::make_unique<MatchedCalibration>(program_);
+        else
+            setUpCalibration();
+    }
     values_.imageNumber = 0;
     return true;
 }
@@ -148,6 +159,21 @@ void BatchRunner::setUpCalibration() {
     createMasters(program_);
 }
 
+void BatchRunner::setUpMatchedGroup(bool buildMasters) {
+    application().CalClear();
+    setCalibrationOptions();
+    step(QStringLiteral("Set calibration call"));
+    setCalibration(program_);
+    statuslog::append(program_, QStringLiteral("done."));
+    yieldToEvents();
+    if (buildMasters) {
+        step(QStringLiteral("Create master frames"));
+        createMasters(program_, MasterAnnouncements::NewLines);
+    }
+    // The light's own line goes on after the group's.
+    statuslog::append(program_, kCrLf + imageLine_);
+}
+
 bool BatchRunner::runLoop() {
     // The entry count is taken once, as the run began its loop.
     const int entries = inputFiles().count();
@@ -171,8 +197,13 @@ bool BatchRunner::reduceEntry(int index) {
     const QString number = QString::number(values_.imageNumber);
     step(QStringLiteral("Creating MaxIm DL object for selected image #") + number +
          QStringLiteral(", (loop iteration is ") + QString::number(index) + QLatin1Char(')'));
-    statuslog::set(program_, QStringLiteral("Processing image #") + number + QStringLiteral(" of ") +
-                                 QString::number(values_.selectedCount) + QStringLiteral("..."));
+    imageLine_ = QStringLiteral("Processing image #") + number + QStringLiteral(" of ") +
+                 QString::number(values_.selectedCount) + QStringLiteral("...");
+    // Matched per image, the log keeps a line per image: it says which group took each.
+    if (matched_ && values_.imageNumber > 1)
+        statuslog::append(program_, kCrLf + imageLine_);
+    else
+        statuslog::set(program_, imageLine_);
     program_.frmControl->runProgress->setValue(values_.imageNumber);
     yieldToEvents();
 
@@ -187,6 +218,11 @@ bool BatchRunner::reduceEntry(int index) {
         return false;
 
     if (!stages::calibrationDisabled(program_)) {
+        if (matched_ && !matched_->prepare(inputFiles().fileName(index), documentIn(index).header(),
+                                           [this](bool buildMasters) { setUpMatchedGroup(buildMasters); })) {
+            slot(index).reset();
+            return true;
+        }
         statuslog::append(program_, QStringLiteral(" calibrating..."));
         yieldToEvents();
         engine::Document &document = documentIn(index);
@@ -268,7 +304,8 @@ void BatchRunner::endStage() {
     if (cancelled())
         return;
     program_.frmControl->Command2->setEnabled(false);
-    runCombineStage(program_, values_.combineMask);
+    if (runCombineStage(program_, values_.combineMask) && matched_)
+        matched_->reportSkipped();
 }
 
 } // namespace

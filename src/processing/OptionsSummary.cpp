@@ -107,6 +107,8 @@ QString optionsSummary(const Program &program) {
         text += methodLines(alignCombine);
     else
         text.prepend(line(QStringLiteral("---> No align and combine")));
+    if (main.options_match_groups->isChecked())
+        text.prepend(line(QStringLiteral("---> Calibration group matched per image")));
     if (main.options_disabled_cal->isChecked())
         text.prepend(line(QStringLiteral("---> Calibration disabled")));
     if (main.options_disable_processing->isChecked())

@@ -16,6 +16,7 @@ class BloomRemovalWindow;
 class AlignCombineWindow;
 class FitsHeaderWindow;
 class StatusMessageWindow;
+class CalibrationLibraryWindow;
 
 /// Folders the program needs from its host system; tests point them at temporary folders.
 struct ProgramFolders {
@@ -48,4 +49,5 @@ public:
     std::unique_ptr<AlignCombineWindow> frmAlignCombine;
     std::unique_ptr<FitsHeaderWindow> frmFITS;
     std::unique_ptr<StatusMessageWindow> frmMsg;
+    std::unique_ptr<CalibrationLibraryWindow> frmLibrary;
 };

@@ -24,6 +24,7 @@ struct ProgramState {
     bool groupListLoading = false;
     bool runInProgress = false;  // a batch run is between its start and its end
     bool closeAfterRun = false;  // the main window was closed during a run: close once it stops
+    int imagesSkipped = 0;       // images the last run left uncalibrated: no calibration group matched
     int engineCallsInFlight = 0; // engine calls waited for on a worker thread (EngineCall.h)
     std::vector<std::function<void()>> afterEngineCall; // actions held until those calls return
     std::vector<std::shared_ptr<engine::Document>> imageDocs; // one slot per input file entry

@@ -3,6 +3,7 @@
 #include "engine/core/ErrorNumbers.h"
 #include "forms/AlignCombineWindow.h"
 #include "forms/BloomRemovalWindow.h"
+#include "forms/CalibrationLibraryWindow.h"
 #include "forms/GroupEditorWindow.h"
 #include "forms/MainWindow.h"
 #include "forms/ProcessingWindow.h"
@@ -45,8 +46,9 @@ QString truthText(bool value) {
 }
 
 QWidget &windowOf(const Program &program, const SettingRow &row) {
-    QWidget *const windows[] = {program.frmControl.get(), program.frmDetails.get(), program.frmProcess.get(),
-                                program.frmBloomRemoval.get(), program.frmAlignCombine.get()};
+    QWidget *const windows[] = {program.frmControl.get(),      program.frmDetails.get(),
+                                program.frmProcess.get(),      program.frmBloomRemoval.get(),
+                                program.frmAlignCombine.get(), program.frmLibrary.get()};
     for (QWidget *window : windows)
         if (window->objectName() == QLatin1String(row.window))
             return *window;

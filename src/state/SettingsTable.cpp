@@ -128,6 +128,8 @@ const SettingRow kRows[] = {
     {MainWindow, R, "chkAfterCombine", "frmControl", "options_processing_after_combine", Choice, "False"},
     {MainWindow, R, "txtOutputPrefix", "frmControl", "txtOutputPrefix", Text, ""},
     {MainWindow, R, "chkProcessDisable", "frmControl", "options_disable_processing", Choice, "False"},
+    {MainWindow, R, "matchGroupPerImage", "frmControl", "options_match_groups", Choice, "False"},
+    {MainWindow, R, "txtTempTolerance", "frmLibrary", "txtTempTolerance", NormalisedText, "2"},
     {MainWindow, R, "frmControlWidth", "frmControl", "width", Geometry, "9400"},
     {MainWindow, R, "frmControlHeight", "frmControl", "height", Geometry, "9015"},
     {MainWindow, R, "frmControlTop", "frmControl", "top", Geometry, "500"},
