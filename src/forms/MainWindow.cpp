@@ -230,14 +230,14 @@ void MainWindow::createMenus() {
                                       QStringLiteral("Disable processing op&tions"), true);
     options_disabled_ac = item(options, "options_disabled_ac", QStringLiteral("Disable align/combi&ne"), true);
     options_match_groups = item(options, "options_match_groups",
-                                QStringLiteral("Match calibration group to each image"), true);
+                                QStringLiteral("Match calibration &group to each image"), true);
     options->addSeparator();
     options_reset = item(options, "options_reset", QStringLiteral("&Reset ALL options to defaults"));
 
     tool_menu = menu("tool_menu", QStringLiteral("&Tools"));
     tool_convert_CCDSoft = item(tool_menu, "tool_convert_CCDSoft", QStringLiteral("&Convert CCDSoft FITS headers"));
     tool_make_map = item(tool_menu, "tool_make_map", QStringLiteral("Make &bad-pixel map from master dark..."));
-    tool_calibration_library = item(tool_menu, "tool_calibration_library", QStringLiteral("Calibration library..."));
+    tool_calibration_library = item(tool_menu, "tool_calibration_library", QStringLiteral("Calibration &library..."));
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event) {

@@ -3,6 +3,7 @@
 #include "engine/core/AutomationError.h"
 #include "forms/AlignCombineWindow.h"
 #include "forms/BloomRemovalWindow.h"
+#include "forms/CalibrationLibraryWindow.h"
 #include "forms/GroupEditorWindow.h"
 #include "forms/MainWindow.h"
 #include "forms/ProcessingWindow.h"
@@ -68,8 +69,9 @@ TEST(LoadSettings, EmptyStoreGivesTheTableDefaultsNotTheDesignValues) {
     EXPECT_EQ(main.txtOutputPrefix->text(), QString());
     for (const QAction *stageSwitch : {main.options_processing_after_combine, main.option_disable_combine,
                                        main.options_disabled_cal, main.options_disable_processing,
-                                       main.options_disabled_ac})
+                                       main.options_disabled_ac, main.options_match_groups})
         EXPECT_FALSE(stageSwitch->isChecked()) << stageSwitch->objectName().toStdString();
+    EXPECT_EQ(p.frmLibrary->txtTempTolerance->text(), QStringLiteral("2"));
     EXPECT_FALSE(p.state.loadingSettings);
 }
 

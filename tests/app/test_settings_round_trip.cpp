@@ -71,6 +71,7 @@ std::vector<Row> roundTripRows(const TestProgram &t) {
         Row{"StartFolder", lights, lights}, folder("OutputFolder", "out"),
         same("option_disable_combine", "True"), same("noCal", "True"), same("noAlignCombine", "True"),
         same("chkAfterCombine", "True"), same("txtOutputPrefix", "M42"), same("chkProcessDisable", "True"),
+        same("matchGroupPerImage", "True"), same("txtTempTolerance", "3.5"),
         same("frmControlWidth", "9600"), same("frmControlHeight", "9000"), same("frmControlTop", "600"),
         same("frmControlLeft", "750"),
 
@@ -91,7 +92,7 @@ TEST(SettingsRoundTrip, EveryKeyComesBackThroughLoadAndTheFiveSaves) {
     for (const Row &row : rows)
         testedKeys.insert(row.key);
     ASSERT_EQ(testedKeys, tableKeys);
-    ASSERT_EQ(tableKeys.size(), 108u);
+    ASSERT_EQ(tableKeys.size(), 110u);
 
     for (const Row &row : rows)
         stored::set(t, QString::fromLatin1(row.key), row.stored);

@@ -85,10 +85,12 @@ TEST(WindowDesign, MainWindowControls) {
         {"options_disabled_cal", w.options_disabled_cal, "Disable calibration", kUnticked},
         {"options_disable_processing", w.options_disable_processing, "Disable processing options", kUnticked},
         {"options_disabled_ac", w.options_disabled_ac, "Disable align/combine", kUnticked},
+        {"options_match_groups", w.options_match_groups, "Match calibration group to each image", kUnticked},
         {"options_reset", w.options_reset, "Reset ALL options to defaults"},
         {"tool_menu", w.tool_menu, "Tools"},
         {"tool_convert_CCDSoft", w.tool_convert_CCDSoft, "Convert CCDSoft FITS headers"},
         {"tool_make_map", w.tool_make_map, "Make bad-pixel map from master dark..."},
+        {"tool_calibration_library", w.tool_calibration_library, "Calibration library..."},
     });
     EXPECT_EQ(w.File1->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_EQ(w.File2->selectionMode(), QAbstractItemView::ExtendedSelection);

@@ -217,3 +217,24 @@ TEST(CommandLineRun, SecondRunLeavesTheMastersAloneWhileAnotherHoldsTheLock) {
 }
 
 } // namespace
+
+TEST(CommandLineRun, MatchingGroupsEndsWithCodeFourWhenALightMatchesNone) {
+    CommandLineNight setup(2);
+    Night &night = setup.night;
+    night.writeLight(QStringLiteral("M42_binned.fit"), 2, {{"EXPTIME", "300"}, {"CCD-TEMP", "-20"}, {"XBINNING", "2"},
+                                                            {"YBINNING", "2"}});
+    const QString output = setup.makeFolder(QStringLiteral("cli-out"));
+    const Host::Result result =
+        setup.host.run({QStringLiteral("--run"), QStringLiteral("--match-groups"), QStringLiteral("--group"),
+                        QStringLiteral("Elsewhere_0_1x1_1"), QStringLiteral("--input"), night.inputFolder,
+                        QStringLiteral("--output"), output});
+    EXPECT_EQ(result.exitCode, 4) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("--group Elsewhere_0_1x1_1 is ignored"))) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("M42_binned.fit: no group with bin 2"))) << result.err.toStdString();
+    EXPECT_TRUE(result.out.contains(QStringLiteral("group M42_-20_1x1_300 (bin 1, -20 C for -20, 300 s)...")))
+        << result.out.toStdString();
+    EXPECT_TRUE(result.out.trimmed().endsWith(QStringLiteral("Processing completed. 1 image skipped, not calibrated.")))
+        << result.out.toStdString();
+    EXPECT_EQ(QDir(output).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("M42_001_CAL.fit"), QStringLiteral("M42_002_CAL.fit")}));
+}

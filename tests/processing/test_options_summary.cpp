@@ -91,6 +91,13 @@ TEST(OptionsSummary, ListsWhatTheNextRunDoes) {
              p.bloom.txtBloomIterations->setText(QStringLiteral("2"));
          },
          lines({"---> No align and combine", "Quillon Blooming removal, 2 iteration(s)."})},
+        {"group matched per image, under calibration disabled",
+         [](FirstStartProgram &p) {
+             p.main.options_match_groups->setChecked(true);
+             p.main.options_disabled_cal->setChecked(true);
+         },
+         lines({"---> Calibration disabled", "---> Calibration group matched per image", "---> No align and combine",
+                "No processing options active/set."})},
         {"after combine without processing",
          [](FirstStartProgram &p) { p.main.options_processing_after_combine->setChecked(true); },
          lines({"---> No align and combine", "No processing options active/set.",
