@@ -59,10 +59,12 @@ std::optional<LibraryGroup> readGroup(const Program &program, const QString &fil
         if (master.isFile())
             group.masterDates[index] = master.lastModified();
     }
-    const auto flat = static_cast<std::size_t>(FrameKind::Flat);
-    group.flatFilter = group.masterDates[flat].isValid() ? filterOf(masterPath(program, group.name, FrameKind::Flat))
-                       : content->frames[flat].isEmpty() ? QString()
-                                                         : filterOf(content->frames[flat].first());
+    // The flats say their filter; the master flat only when they are gone, since a master
+    // stamped from frames whose type word was not "FLAT" carries none.
+    const QStringList &flats = content->frames[static_cast<std::size_t>(FrameKind::Flat)];
+    group.flatFilter = flats.isEmpty() ? QString() : filterOf(flats.first());
+    if (group.flatFilter.isEmpty())
+        group.flatFilter = filterOf(masterPath(program, group.name, FrameKind::Flat));
     return group;
 }
 

@@ -20,7 +20,7 @@ struct LibraryGroup {
     std::optional<double> temperature, exposure;    // those fields as numbers
     int xbin = 0, ybin = 0;                         // from "2x2" or "2"; 0 when the text is neither
     int scaleType = 0;                              // 0 none, 1 duration, 2 duration/temperature, 3 manual
-    QString flatFilter;                             // FILTER of the master flat, else of the first flat
+    QString flatFilter;                             // FILTER of the first flat, else of the master flat
     std::array<int, 3> frameCounts{};               // bias, dark, flat frames listed
     std::array<QDateTime, 3> masterDates;           // when each master was written; invalid when none
 

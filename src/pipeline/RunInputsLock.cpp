@@ -14,7 +14,8 @@ RunInputsLock::RunInputsLock(MainWindow &w) {
         widget->setEnabled(false);
     }
     for (QAction *action : {w.file_new, w.file_input, w.file_output, w.file_combine, w.options_reset,
-                            w.tool_convert_CCDSoft, w.tool_make_map}) {
+                            w.tool_convert_CCDSoft, w.tool_make_map, w.tool_calibration_library,
+                            w.options_match_groups}) {
         actions_.emplace_back(action, action->isEnabled());
         action->setEnabled(false);
     }

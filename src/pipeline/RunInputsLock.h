@@ -13,8 +13,9 @@ class QWidget;
 /// engine call on its worker thread (EngineCall.h), lets through.
 /// This lock disables, for its lifetime, every main-window command that would change what the
 /// run works on: the group list and group commands, Del, the folder choosers and folder texts,
-/// the output prefix, the reset, the header conversion and the making of bad-pixel maps. Cancel, the option windows, the
-/// stage switches and the viewers stay usable. Each control gets back the state it had.
+/// the output prefix, the reset, the header conversion and the making of bad-pixel maps, the
+/// calibration library and its switch (a run reads it once, as it begins). Cancel, the option
+/// windows, the other stage switches and the viewers stay usable. Each control gets back the state it had.
 class RunInputsLock {
 public:
     explicit RunInputsLock(MainWindow &window);

@@ -172,6 +172,9 @@ TEST_F(CalibrationLibraryFiles, ReadsEachGroupsValuesMastersAndFlatFilter) {
     // The master flat's filter stands for the group's flats.
     testfits::writeFits((home + QStringLiteral("Ha_-19.5_2x2_600_master_FLAT.fit")).toStdString(),
                         testfits::makeImage(4, 4, [](int, int) { return 1.0; }), -32, {{"FILTER", "'Ha'"}});
+    // A master flat stamped without FILTER does not hide the flats' own filter.
+    testfits::writeFits((home + QStringLiteral("O3_-20_1x1_300_master_FLAT.fit")).toStdString(),
+                        testfits::makeImage(4, 4, [](int, int) { return 1.0; }), -32, {{"IMAGETYP", "'FLAT'"}});
     writeBytes(home + QStringLiteral("Odd.dat"), "[group: Odd_warm_Other_long]\r\n[scale: 7|0|1]\r\n[endgroup]\r\n");
     program->frmControl->File1->setPath(home);
 
@@ -191,7 +194,7 @@ TEST_F(CalibrationLibraryFiles, ReadsEachGroupsValuesMastersAndFlatFilter) {
     EXPECT_EQ(o3.flatFilter, QStringLiteral("OIII"));
     EXPECT_EQ(o3.frameCounts, (std::array<int, 3>{2, 1, 1}));
     EXPECT_EQ(o3.scaleType, 1);
-    EXPECT_FALSE(o3.newestMaster().isValid());
+    EXPECT_TRUE(o3.newestMaster().isValid());
 
     // Fields that are no numbers match nothing; an unknown scale type reads as None.
     EXPECT_EQ(odd.fileName, QStringLiteral("Odd.dat"));

@@ -23,6 +23,7 @@ const Command kCommands[] = {
     {"txtCombineFolder", true}, {"txtOutputPrefix", true},
     {"file_new", true}, {"file_input", true}, {"file_output", true}, {"file_combine", true},
     {"options_reset", true}, {"tool_convert_CCDSoft", true}, {"tool_make_map", true},
+    {"tool_calibration_library", true}, {"options_match_groups", true},
     {"Command13", false}, {"Command12", false}, {"Command6", false}, {"Command7", false},
     {"options_processing", false}, {"options_align_combine", false}, {"option_disable_combine", false},
     {"options_disabled_cal", false}, {"file_exit", false},
