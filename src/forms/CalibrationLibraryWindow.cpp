@@ -79,5 +79,5 @@ CalibrationLibraryWindow::CalibrationLibraryWindow(QWidget *parent) : QDialog(pa
     window->addWidget(cmdClose, 0, Qt::AlignRight);
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::accept);
 
-    resize(900, 560);
+    resize(1000, 640);
 }
