@@ -22,6 +22,7 @@
 #include "state/StatusLog.h"
 #include "toolkit/Dialogs.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
