@@ -8,23 +8,30 @@
 #include "toolkit/Dialogs.h"
 
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 
 namespace {
 
-// Loading a group empties the status log; the run's log stays as it was, and a terminal
-// echoing the log sees no change.
+// Loading a group empties the status log and enables Properties. During a run the log stays
+// as it was (a terminal echoing it sees no change) and Properties stays locked.
 template <class Load>
-void keepingLog(Program &program, Load load) {
+void loadDuringRun(Program &program, Load load) {
+    QPushButton &properties = *program.frmControl->Command3;
+    const bool propertiesEnabled = properties.isEnabled();
     const QSignalBlocker quiet(program.frmControl->txtStatusMsgs);
     const QString record = statuslog::text(program);
+    const auto restore = [&] {
+        statuslog::set(program, record);
+        properties.setEnabled(propertiesEnabled);
+    };
     try {
         load();
     } catch (...) {
-        statuslog::set(program, record);
+        restore();
         throw;
     }
-    statuslog::set(program, record);
+    restore();
 }
 
 } // namespace
@@ -37,7 +44,7 @@ MatchedCalibration::~MatchedCalibration() {
     if (!inEngine_)
         return; // the editor still holds the selected group
     try {
-        keepingLog(program_, [this] { loadGroup(program_); });
+        loadDuringRun(program_, [this] { loadGroup(program_); });
     } catch (...) {
         // The selected group's own fault was reported when it was selected; the run is over.
     }
@@ -60,7 +67,7 @@ bool MatchedCalibration::prepare(const QString &fileName, const engine::FitsHead
                                         QStringLiteral(": setting calibration frames..."));
         yieldToEvents();
         inEngine_ = match.group;
-        keepingLog(program_, [&] { loadGroupFromFile(program_, group.fileName); });
+        loadDuringRun(program_, [&] { loadGroupFromFile(program_, group.fileName); });
         setUpGroup(mastersTried_.insert(*match.group).second);
     }
     statuslog::append(program_, QStringLiteral(" group ") + group.name + QStringLiteral(" (") + match.why +

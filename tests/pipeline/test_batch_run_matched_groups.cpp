@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -148,7 +150,13 @@ TEST_F(MatchedRun, CalibratesEachLightWithTheMastersOfItsOwnGroup) {
     selectGroupAndFolders(QStringLiteral("B_-20_1x1_60.dat"));
     Program &program = *test.program;
     program.frmControl->options_match_groups->setChecked(true);
+    // Loading each light's group must not open the group commands the run has locked.
+    bool propertiesOpenDuringRun = false;
+    QObject::connect(program.frmControl->txtStatusMsgs, &QPlainTextEdit::textChanged, [&] {
+        propertiesOpenDuringRun |= program.state.runInProgress && program.frmControl->Command3->isEnabled();
+    });
     process();
+    EXPECT_FALSE(propertiesOpenDuringRun);
 
     EXPECT_EQ(QDir(folder("out")).entryList(QDir::Files, QDir::Name),
               (QStringList{"n1_CAL.fit", "n2_CAL.fit", "n3_CAL.fit", "n4_CAL.fit"}));
