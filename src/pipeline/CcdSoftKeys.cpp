@@ -93,8 +93,11 @@ void convertCcdSoftFiles(Program &program) {
                                                                 QLatin1Char('.')));
         }
     }
+    // A line of its own.
+    const QString log = statuslog::text(program);
+    const QString lineBreak = log.isEmpty() || log.endsWith(kCrLf) ? QString() : kCrLf;
     statuslog::append(program,
-                      kCrLf + QStringLiteral("CCDSoft header conversion: ") + QString::number(checked) +
+                      lineBreak + QStringLiteral("CCDSoft header conversion: ") + QString::number(checked) +
                           (checked == 1 ? QStringLiteral(" file checked, ") : QStringLiteral(" files checked, ")) +
                           QString::number(changed) + QStringLiteral(" changed."));
 }

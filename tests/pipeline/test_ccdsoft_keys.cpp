@@ -120,6 +120,7 @@ TEST(CcdSoftKeys, ToolsCommandRewritesSelectedCcdSoftFilesOnly) {
     files.selectAll();
     files.setSelected(4, false); // e.fit
     const QString question = QStringLiteral("Rewrite the headers of 5 selected files?");
+    statuslog::set(*test.program, QStringLiteral("earlier text"));
     const QString logBefore = statuslog::text(*test.program);
 
     // No: nothing is opened or rewritten, nothing logged.
