@@ -318,7 +318,9 @@ void showInViewer(QWidget *parent, std::shared_ptr<engine::Document> document, H
     }
     const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     auto *viewer = new ImageViewer(std::move(document), parent, std::move(openHeader));
-    const QRect placed = windowplacement::cascaded(QSize(1100, 700), screen->availableGeometry(), previous);
+    // Narrow enough to leave room for the header window beside it.
+    const QRect room = screen->availableGeometry();
+    const QRect placed = windowplacement::cascaded(QSize(std::min(1100, room.width() * 3 / 5), 700), room, previous);
     viewer->resize(placed.size());
     viewer->move(placed.topLeft());
     viewer->show();

@@ -20,11 +20,9 @@ QRect keptOn(QRect placed, const QRect &screen) {
 QRect cascaded(QSize wanted, const QRect &screen, const std::optional<QRect> &previous) {
     const QSize size = wanted.boundedTo(screen.size() * 0.9);
     QRect placed(QPoint(), size);
-    if (!previous) {
-        placed.moveCenter(screen.center());
-        return keptOn(placed, screen);
-    }
-    placed.moveTopLeft(previous->topLeft() + QPoint(kCascadeStep, kCascadeStep));
+    // The first at the left, so that its header window finds room at its right.
+    const QPoint first = screen.topLeft() + QPoint(kCascadeStep, kCascadeStep);
+    placed.moveTopLeft(previous ? previous->topLeft() + QPoint(kCascadeStep, kCascadeStep) : first);
     if (!screen.contains(placed))
         placed.moveTopLeft(screen.topLeft());
     return keptOn(placed, screen);

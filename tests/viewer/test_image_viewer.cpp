@@ -574,10 +574,10 @@ TEST(WindowPlacement, ViewersCascadeAndStayOnTheScreen) {
         QRect expected;
     };
     for (const Case &c : {
-             Case{"first, centred", {1100, 700}, std::nullopt, {250, 150, 1100, 700}},
+             Case{"first, at the left", {1100, 700}, std::nullopt, {32, 32, 1100, 700}},
              Case{"next, cascaded", {1100, 700}, QRect(250, 150, 1100, 700), {282, 182, 1100, 700}},
              Case{"off the screen: back to the corner", {1100, 700}, QRect(480, 280, 1100, 700), {0, 0, 1100, 700}},
-             Case{"larger than the screen", {2000, 1200}, std::nullopt, {80, 50, 1440, 900}},
+             Case{"larger than the screen", {2000, 1200}, std::nullopt, {32, 32, 1440, 900}},
          }) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(windowplacement::cascaded(c.wanted, screen, c.previous), c.expected);
