@@ -37,7 +37,7 @@ void removeFile(Program &program, const QString &path) {
     if (QFileInfo(path).isFile())
         removeFileOrReport(program, path);
     else
-        program.dialogs.inform(QStringLiteral("Cannot locate file to delete: ") + path);
+        program.dialogs.reportError(QStringLiteral("Cannot locate file to delete: ") + path);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "forms/ProcessingWindow.h"
 #include "forms/StatusMessageWindow.h"
 #include "groups/GroupFile.h"
+#include "pipeline/BatchRun.h"
 #include "processing/BadPixelMapCommand.h"
 #include "processing/BloomSettings.h"
 #include "processing/OptionsSummary.h"
@@ -84,10 +85,16 @@ void runGlobalVariableSteps(Program &program) {
 
 void onMainWindowClose(Program &program, QCloseEvent &event) {
     if (program.state.runInProgress) {
-        // The run stops at its next check and closes the window once it has ended.
-        program.state.cancelRequested = true;
-        program.state.closeAfterRun = true;
+        // Leaving mid-run would mix new and old outputs without a word: ask first. On Yes the
+        // run stops as a Cancel stops it and closes the window once it has ended.
         event.ignore();
+        if (!program.state.closeAfterRun &&
+            program.dialogs.askYesNo(
+                QStringLiteral("A batch run is in progress. Stop it after the current step and exit?"),
+                MessageIcon::Question)) {
+            stopRunAtNextCheck(program);
+            program.state.closeAfterRun = true;
+        }
         return;
     }
     shutdownProgram(program);
@@ -96,7 +103,7 @@ void onMainWindowClose(Program &program, QCloseEvent &event) {
 
 // A failed start-up ends the program without saving: no close handler is connected yet.
 bool failStartup(Program &program, const QString &message) {
-    program.dialogs.inform(message);
+    program.dialogs.reportError(message);
     program.frmControl->close();
     return false;
 }
@@ -116,8 +123,8 @@ void setGlobalVariables(Program &program) {
     } catch (const engine::AutomationError &error) {
         // The group list's click must load groups again once the initialisation has given up.
         program.state.groupListLoading = false;
-        program.dialogs.inform(QStringLiteral("Error within 'setGlobalVariables() function. ") +
-                               errorText(error, QStringLiteral(" - ")));
+        program.dialogs.reportError(QStringLiteral("Error within 'setGlobalVariables() function. ") +
+                                    errorText(error, QStringLiteral(" - ")));
     }
 }
 

@@ -18,6 +18,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace {
@@ -26,6 +28,8 @@ namespace {
 constexpr int kRightColumn = 4800;
 constexpr int kDesignWidth = 9300;
 constexpr int kDesignHeight = 8325;
+// The height the controls take inside the window: down to the Exit button and the status log.
+constexpr int kLayoutHeight = 7620;
 
 QPushButton *button(QWidget &parent, const char *name, const QString &caption, const QString &tip,
                     int left, int top, int width, int height) {
@@ -91,6 +95,7 @@ MainWindow::MainWindow(Dialogs &dialogs, QWidget *parent) : QMainWindow(parent),
     connect(Command1, &QPushButton::clicked, this, &QWidget::close);
     connect(file_exit, &QAction::triggered, this, &QWidget::close);
 
+    recordLayout();
     resize(twips::toPixels(kDesignWidth), twips::toPixels(kDesignHeight));
 }
 
@@ -246,6 +251,33 @@ void MainWindow::resizeEvent(QResizeEvent *event) {
         applyResizeRule();
 }
 
+void MainWindow::recordLayout() {
+    // Extra room goes to the lists and the status log: half of the extra width to each
+    // column, the extra height to the input list and shared by the group list and the log.
+    struct Share { QWidget *control; double moveX, growX, moveY, growY; };
+    const Share shares[] = {
+        {msgs, 1, 0, 0, 0}, {Label5, 1, 0, 0, 0}, {Line1, 0, 1, 0, 0},
+        {Label1, 0, 0.5, 0, 0}, {File1, 0, 0.5, 0, 0.5},
+        {Command3, 0.5, 0, 0, 0}, {Command9, 0.5, 0, 0, 0}, {Command8, 0.5, 0, 0, 0},
+        {Command5, 0.5, 0, 0, 0}, {Command2, 0.5, 0, 0, 0},
+        {Label7, 0, 0.5, 0.5, 0}, {txtListOptions, 0, 0.5, 0.5, 0}, {txtStatusMsgs, 0, 0.5, 0.5, 0.5},
+        {Label2, 0.5, 0.5, 0, 0}, {File2, 0.5, 0.5, 0, 1},
+        {Command13, 0.5, 0, 1, 0}, {Command12, 0.5, 0, 1, 0}, {Command14, 0.5, 0, 1, 0},
+        {Command6, 0.5, 0, 1, 0}, {Command7, 0.5, 0, 1, 0},
+        {Label10, 0.5, 0, 1, 0}, {Text2, 0.5, 0.5, 1, 0}, {Label11, 0.5, 0, 1, 0}, {Text1, 0.5, 0.5, 1, 0},
+        {Label12, 0.5, 0, 1, 0}, {txtCombineFolder, 0.5, 0.5, 1, 0},
+        {Label3, 0.5, 0, 1, 0}, {txtOutputPrefix, 0.5, 0, 1, 0}, {Command1, 1, 0, 1, 0},
+    };
+    for (const Share &share : shares) {
+        QRect base = twips::geometry(*share.control);
+        // At the narrowest width the widened controls end 5050 twips short of the window's edge.
+        if (share.control == Text1 || share.control == Text2 || share.control == txtCombineFolder ||
+            share.control == File2)
+            base.setWidth(kMinimumWidth - kWidenedControlsMargin);
+        layout_.push_back({share.control, base, share.moveX, share.growX, share.moveY, share.growY});
+    }
+}
+
 void MainWindow::applyResizeRule() {
     QString step = QStringLiteral("Inside Form_Resize event handler.");
     try {
@@ -256,20 +288,29 @@ void MainWindow::applyResizeRule() {
             windowWidth = kMinimumWidth;
             twips::setOuterSize(*this, windowWidth, outer.height());
         }
-        const int fieldWidth = twips::toPixels(windowWidth - kWidenedControlsMargin);
+        const double extraWidth = windowWidth - kMinimumWidth;
+        // The height has no minimum: with less room than the controls need nothing shrinks.
+        const double extraHeight = std::max(0, twips::fromPixels(centralWidget()->height()) - kLayoutHeight);
         step = QStringLiteral("Setting width of text elements: Text1");
-        Text1->resize(fieldWidth, Text1->height());
-        Text2->resize(fieldWidth, Text2->height());
-        step = QStringLiteral("Setting width of text elements: txtCombineFolder");
-        txtCombineFolder->resize(fieldWidth, txtCombineFolder->height());
-        step = QStringLiteral("Setting width of File elements: File2");
-        File2->resize(fieldWidth, File2->height());
+        for (const Anchor &anchor : layout_) {
+            if (anchor.control == txtCombineFolder)
+                step = QStringLiteral("Setting width of text elements: txtCombineFolder");
+            else if (anchor.control == File2)
+                step = QStringLiteral("Setting width of File elements: File2");
+            const auto at = [](double base, double share, double extra) {
+                return static_cast<int>(std::lround(base + share * extra));
+            };
+            twips::place(*anchor.control, at(anchor.base.x(), anchor.moveX, extraWidth),
+                         at(anchor.base.y(), anchor.moveY, extraHeight),
+                         at(anchor.base.width(), anchor.growX, extraWidth),
+                         at(anchor.base.height(), anchor.growY, extraHeight));
+        }
     } catch (const engine::AutomationError &error) {
-        dialogs_.inform(QStringLiteral("Error resizing form 'frmControl'.\r\nError #%1: %2\r\n%3")
-                            .arg(error.number())
-                            .arg(QString::fromStdString(error.description()), step));
+        dialogs_.reportError(QStringLiteral("Error resizing form 'frmControl'.\r\nError #%1: %2\r\n%3")
+                                 .arg(error.number())
+                                 .arg(QString::fromStdString(error.description()), step));
     } catch (const std::bad_alloc &) {
-        dialogs_.inform(QStringLiteral("Error resizing form 'frmControl'.\r\nError #7: Out of memory\r\n") + step);
+        dialogs_.reportError(QStringLiteral("Error resizing form 'frmControl'.\r\nError #7: Out of memory\r\n") + step);
     }
 }
 

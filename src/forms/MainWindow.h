@@ -4,6 +4,8 @@
 #include "toolkit/ClickableLabel.h"
 #include "toolkit/FileListBox.h"
 
+#include <vector>
+
 class Dialogs;
 class QAction;
 class QFrame;
@@ -107,6 +109,16 @@ private:
     void createInputColumn(QWidget &central);
     void createMenus();
     void applyResizeRule();
+    void recordLayout();
+
+    /// A control's place at the narrowest width and the design height (twips), and the
+    /// shares of the extra width and height by which it moves and grows.
+    struct Anchor {
+        QWidget *control;
+        QRect base;
+        double moveX, growX, moveY, growY;
+    };
 
     Dialogs &dialogs_;
+    std::vector<Anchor> layout_;
 };

@@ -122,9 +122,9 @@ double numberOrTypeMismatch(const engine::FitsValue &value, const QString &what,
     throw engine::standardError(engine::err::TypeMismatch, (what + QStringLiteral(" of ") + path).toStdString());
 }
 
-// A new group takes its bin mode, temperature and exposure from its first frame.
-void fillNewGroupFields(GroupEditorWindow &editor, const QString &path, const engine::FitsValue &xbin,
-                        const engine::FitsValue &temperature, const engine::FitsValue &exposure) {
+// A new group takes its bin mode and temperature from its first frame.
+void fillBinAndTemperature(GroupEditorWindow &editor, const QString &path, const engine::FitsValue &xbin,
+                           const engine::FitsValue &temperature) {
     const QString bin = valueText(xbin);
     const QString binMode = bin + QLatin1Char('x') + bin;
     const int entry = editor.Combo1->findText(binMode, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -133,10 +133,35 @@ void fillNewGroupFields(GroupEditorWindow &editor, const QString &path, const en
     else
         editor.Combo1->setEditText(binMode);
     // Rounded half to even (the default rounding mode); + 0.0 turns -0 into 0.
-    const double degrees = std::nearbyint(numberOrTypeMismatch(temperature, QStringLiteral("CCD-TEMP"), path) * 10.0) / 10.0 + 0.0;
-    const double seconds = std::nearbyint(numberOrTypeMismatch(exposure, QStringLiteral("EXPTIME"), path)) + 0.0;
+    const double degrees =
+        std::nearbyint(numberOrTypeMismatch(temperature, QStringLiteral("CCD-TEMP"), path) * 10.0) / 10.0 + 0.0;
     editor.Text1->setText(numbers::toText(degrees));
+}
+
+// A new group's exposure is that of its darks, which the group's name and the matching of
+// lights to groups stand for: taken from the first dark added, from the first flat while the
+// group has no dark, never from a bias (always 0 s). A frame of unknown kind fills it only as
+// the group's first frame. A flat's exposure gives way to the first dark's.
+void fillExposure(Program &program, const QString &kind, bool firstFrame, const QString &path,
+                  const engine::FitsValue &exposure) {
+    GroupEditorWindow &editor = *program.frmDetails;
+    ProgramState &state = program.state;
+    // After the first frame, only a new group's empty exposure is filled.
+    const bool empty = editor.Text2->text().isEmpty() && (firstFrame || state.editorHoldsNewGroup);
+    const bool takenFromFlat = state.editorHoldsNewGroup && !state.exposureFromFlat.isEmpty() &&
+                               editor.Text2->text() == state.exposureFromFlat;
+    bool fill = false;
+    if (kind == QLatin1String("DARK"))
+        fill = empty || takenFromFlat;
+    else if (kind == QLatin1String("FLAT"))
+        fill = empty && editor.List2->count() == 0;
+    else if (kind != QLatin1String("BIAS"))
+        fill = empty && firstFrame;
+    if (!fill)
+        return;
+    const double seconds = std::nearbyint(numberOrTypeMismatch(exposure, QStringLiteral("EXPTIME"), path)) + 0.0;
     editor.Text2->setText(numbers::toText(seconds));
+    state.exposureFromFlat = kind == QLatin1String("FLAT") ? editor.Text2->text() : QString();
 }
 
 } // namespace
@@ -186,7 +211,7 @@ void checkFrameHeaders(Program &program, const QString &path, int position) {
     }
 }
 
-void readFrameAttributes(Program &program, const QString &path) {
+void readFrameAttributes(Program &program, const QString &path, std::optional<FrameKind> addedAs) {
     ProgramState &state = program.state;
     engine::FitsValue exposure, temperature, xbin;
     {
@@ -226,8 +251,12 @@ void readFrameAttributes(Program &program, const QString &path) {
     }
 
     GroupEditorWindow &editor = *program.frmDetails;
-    if (editor.Text1->text().isEmpty() && editor.Text2->text().isEmpty())
-        fillNewGroupFields(editor, path, xbin, temperature, exposure);
+    const bool firstFrame = editor.Text1->text().isEmpty() && editor.Text2->text().isEmpty();
+    if (firstFrame)
+        fillBinAndTemperature(editor, path, xbin, temperature);
+    // The list a frame is added to says its kind even when its header words it otherwise
+    // ("Dark Frame").
+    fillExposure(program, addedAs ? kindLabel(*addedAs) : imageType, firstFrame, path, exposure);
 }
 
 void addFrames(Program &program, const QStringList &paths, FrameKind kind) {
@@ -237,6 +266,7 @@ void addFrames(Program &program, const QStringList &paths, FrameKind kind) {
     if (!folder.endsWith(QDir::separator()))
         folder += QDir::separator();
     lastFolder(program.state, kind) = folder;
+    program.state.lastAddFolder = folder;
 
     QListWidget &list = frameList(*program.frmDetails, kind);
     const qsizetype last = paths.size() - 1;
@@ -246,6 +276,6 @@ void addFrames(Program &program, const QStringList &paths, FrameKind kind) {
         list.addItem(paths[index]);
     }
     list.addItem(paths[last]);
-    readFrameAttributes(program, paths[last]);
+    readFrameAttributes(program, paths[last], kind);
     checkFrameHeaders(program, paths[last], last == 0 ? 1 : int(last) + 2);
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class Program;
 
 /// Appends the chosen frames (full paths, in the dialog's order) to the kind's list,
@@ -18,7 +20,9 @@ void addFrames(Program &program, const QStringList &paths, FrameKind kind);
 void checkFrameHeaders(Program &program, const QString &path, int position);
 
 /// Reads a frame's image type, exposure, temperature, binning and filter through the
-/// engine, keeps them per kind for stamping masters, and fills the editor's bin mode,
-/// temperature and exposure when both temperature and exposure are empty (a new group).
-/// Raises AutomationError 13 when the temperature or exposure to fill is not a number.
-void readFrameAttributes(Program &program, const QString &path);
+/// engine and keeps them per kind for stamping masters. In a new group (temperature and
+/// exposure both empty) the frame fills the editor's bin mode and temperature; the exposure
+/// comes from the first dark added, or from the first flat while the group has no dark,
+/// never from a bias. The kind is the list the frame is `addedAs`, else its image type.
+/// Raises AutomationError 13 when a value to fill is not a number.
+void readFrameAttributes(Program &program, const QString &path, std::optional<FrameKind> addedAs = std::nullopt);

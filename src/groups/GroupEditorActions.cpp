@@ -141,11 +141,18 @@ void addFramesOfKind(Program &program, FrameKind kind) {
     ProgramState &state = program.state;
     OpenFilesRequest request;
     request.title = addDialogTitle(kind);
-    request.fileName = fitsFilePattern();
-    request.filters = {QStringLiteral("All Files (*.*)"), QStringLiteral("FIT Files(*.fit *.fits)"),
-                       QStringLiteral("FTS Files (*.fts)")};
+    // The name field stays empty: a pattern typed there reads as a missing file on Enter. The
+    // patterns are a filter of their own, chosen at first.
+    request.filters = {QStringLiteral("All Files (*.*)"), QStringLiteral("FITS Files (*.fit *.fts *.fits)"),
+                       QStringLiteral("FIT Files(*.fit *.fits)"), QStringLiteral("FTS Files (*.fts)")};
     request.selectedFilter = 1;
-    request.startFolder = state.startInInputFolder ? program.frmControl->Text2->text() : lastFolder(state, kind);
+    // A kind without a folder of its own yet (the stored default stands for the home folder)
+    // starts where the last Add of any kind chose.
+    const QString kindFolder = lastFolder(state, kind);
+    const bool noFolderYet = kindFolder.isEmpty() || kindFolder == program.folders.driveRoot;
+    request.startFolder = state.startInInputFolder                            ? program.frmControl->Text2->text()
+                          : noFolderYet && !state.lastAddFolder.isEmpty() ? state.lastAddFolder
+                                                                            : kindFolder;
     state.startInInputFolder = false;
     try {
         const auto chosen = program.dialogs.openFiles(request);

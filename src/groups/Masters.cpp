@@ -86,11 +86,11 @@ void attemptStep(Program &program, const QString &kindLabelText, const std::func
     try {
         step();
     } catch (const engine::AutomationError &error) {
-        program.dialogs.inform(QStringLiteral("Error while creating master calibration frames #") +
-                               QString::number(error.number()) + QStringLiteral(": ") + kCrLf +
-                               QString::fromStdString(error.description()) + kBlankLine +
-                               QStringLiteral("Unable to create master ") + kindLabelText +
-                               QStringLiteral(" calibration frames.") + kBlankLine + kFramesMayDiffer);
+        program.dialogs.reportError(QStringLiteral("Error while creating master calibration frames #") +
+                                    QString::number(error.number()) + QStringLiteral(": ") + kCrLf +
+                                    QString::fromStdString(error.description()) + kBlankLine +
+                                    QStringLiteral("Unable to create master ") + kindLabelText +
+                                    QStringLiteral(" calibration frames.") + kBlankLine + kFramesMayDiffer);
     }
 }
 
@@ -101,10 +101,10 @@ void reportFatalMasterError(Program &program, const QString &kindLabelText, cons
                   QStringLiteral("This usually means that no valid calibration frames were located from which to "
                                  "create a master frame.")
             : QString::fromStdString(error.description());
-    program.dialogs.inform(QStringLiteral("FATAL ERROR while creating master calibration frames. Error #") +
-                           QString::number(error.number()) + QStringLiteral(": ") + kCrLf + text + kBlankLine +
-                           QStringLiteral("Unable to create master ") + kindLabelText +
-                           QStringLiteral(" calibration frame."));
+    program.dialogs.reportError(QStringLiteral("FATAL ERROR while creating master calibration frames. Error #") +
+                                QString::number(error.number()) + QStringLiteral(": ") + kCrLf + text + kBlankLine +
+                                QStringLiteral("Unable to create master ") + kindLabelText +
+                                QStringLiteral(" calibration frame."));
 }
 
 // Reading and reassigning the display limits fixes them on the master; with no master
@@ -223,10 +223,10 @@ void setCalibration(Program &program) {
     try {
         engineCall(program, [&] { app.CalSet(); });
     } catch (const engine::AutomationError &error) {
-        program.dialogs.inform(QStringLiteral("Error ") + QString::number(error.number()) + QStringLiteral(": ") +
-                               QString::fromStdString(error.description()) + kBlankLine +
-                               QStringLiteral("Unable to create master calibration frames.") + kBlankLine +
-                               kFramesMayDiffer);
+        program.dialogs.reportError(QStringLiteral("Error ") + QString::number(error.number()) + QStringLiteral(": ") +
+                                    QString::fromStdString(error.description()) + kBlankLine +
+                                    QStringLiteral("Unable to create master calibration frames.") + kBlankLine +
+                                    kFramesMayDiffer);
     }
 }
 

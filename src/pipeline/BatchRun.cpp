@@ -20,6 +20,7 @@
 namespace {
 
 const QString kIdleLog = QStringLiteral("Status messages appear here.");
+const QString kAbortedLog = QStringLiteral("Processing aborted.");
 
 QString sameFolderWarning(const QString &outputKind) {
     return QStringLiteral("Warning: Input folder and ") + outputKind + QStringLiteral(" output folder are the same!") +
@@ -83,6 +84,11 @@ bool startRun(Program &program) {
     window.Command2->setEnabled(false);
     window.runProgress->hide();
     program.state.runInProgress = false;
+    // Written once the run has stopped, so that no piece of the step in work follows it.
+    if (program.state.abortLogOwed) {
+        program.state.abortLogOwed = false;
+        statuslog::set(program, kAbortedLog);
+    }
     if (program.state.closeAfterRun) {
         program.state.closeAfterRun = false;
         window.close();
@@ -92,15 +98,24 @@ bool startRun(Program &program) {
 
 void cancelClicked(Program &program) {
     // A click during an engine call acts at the run's next yield, as it did when the call held
-    // the window: the call's own log piece comes first, then "Processing aborted.".
+    // the window.
     afterEngineCall(program, [&program] {
-        program.frmControl->Timer1->stop();
-        program.state.cancelRequested = true;
+        stopRunAtNextCheck(program);
         yieldToEvents();
         program.dialogs.inform(QStringLiteral(
             "Processing canceled. Some files may have been completed before processing was canceled. Please check "
             "the output folder to see which files were processed, and which were not."));
-        statuslog::set(program, QStringLiteral("Processing aborted."));
+        // A run in its loop writes the abort line itself when it has stopped (startRun).
+        if (!program.state.runInProgress) {
+            program.state.abortLogOwed = false;
+            statuslog::set(program, kAbortedLog);
+        }
         yieldToEvents();
     });
+}
+
+void stopRunAtNextCheck(Program &program) {
+    program.frmControl->Timer1->stop();
+    program.state.cancelRequested = true;
+    program.state.abortLogOwed = true;
 }

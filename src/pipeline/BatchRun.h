@@ -29,6 +29,10 @@ bool startRun(Program &program);
 /// Cancel: stops a pending start and asks the run to stop at its next check.
 void cancelClicked(Program &program);
 
+/// Stops a pending start and asks the run to stop at its next check; once it has stopped, the
+/// status log is set to "Processing aborted.", after every piece of the step that was in work.
+void stopRunAtNextCheck(Program &program);
+
 /// The whole batch: calibration set-up, the loop over the selected input files, the stage
 /// end. Every failure is reported in the log and a message box; none escapes.
 void reduceFile(Program &program);

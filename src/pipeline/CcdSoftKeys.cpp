@@ -33,12 +33,12 @@ void convertCcdSoftKeys(Program &program, engine::Document &document) {
             call();
         } catch (...) {
             const ReportedError error = currentError();
-            program.dialogs.inform(QStringLiteral("Tried to convert CCDSoft keywords (") +
-                                   QString::fromStdString(engine::toText(exposure)) + QLatin1Char(',') +
-                                   QString::fromStdString(engine::toText(temperature)) +
-                                   QStringLiteral("), but this caused an error:") + kCrLf + QStringLiteral("Error #") +
-                                   QString::number(error.number) + QStringLiteral(": ") + error.description +
-                                   QLatin1Char('.') + kCrLf + kCrLf);
+            program.dialogs.reportError(QStringLiteral("Tried to convert CCDSoft keywords (") +
+                                        QString::fromStdString(engine::toText(exposure)) + QLatin1Char(',') +
+                                        QString::fromStdString(engine::toText(temperature)) +
+                                        QStringLiteral("), but this caused an error:") + kCrLf +
+                                        QStringLiteral("Error #") + QString::number(error.number) +
+                                        QStringLiteral(": ") + error.description + QLatin1Char('.') + kCrLf + kCrLf);
         }
     };
     attempt([&] { exposure = document.GetFITSKey(kExposure); });
@@ -51,6 +51,16 @@ void convertCcdSoftKeys(Program &program, engine::Document &document) {
 
 void convertCcdSoftFiles(Program &program) {
     FileListBox &files = *program.frmControl->File2;
+    const int selected = files.selectedCount();
+    if (selected == 0)
+        return;
+    // The command rewrites input files in place: the user agrees first.
+    if (!program.dialogs.askYesNo(
+            QStringLiteral("Rewrite the headers of ") + QString::number(selected) +
+                (selected == 1 ? QStringLiteral(" selected file?") : QStringLiteral(" selected files?")),
+            MessageIcon::Question))
+        return;
+    int checked = 0, changed = 0;
     for (int i = 0; i < files.count(); ++i) {
         if (!files.isSelected(i))
             continue;
@@ -59,23 +69,35 @@ void convertCcdSoftFiles(Program &program) {
             const auto document = program.engine.create<engine::Document>("MaxIm.Document");
             const std::string file = enginePath(path);
             document->OpenFile(file);
+            ++checked;
             const engine::FitsValue exposure = document->GetFITSKey(kExposure);
             const engine::FitsValue temperature = document->GetFITSKey(kTemperature);
             if (engine::isBlank(exposure))
                 continue;
             if (!engine::survivesSixteenBitSave(document->imageArray())) {
-                program.dialogs.inform(leftUnchanged(
-                    path, QStringLiteral("Its pixel values are not all whole numbers from 0 to 65535, so rewriting it "
-                                         "as a 16-bit file would change them.")));
+                program.dialogs.message(
+                    {leftUnchanged(path, QStringLiteral("Its pixel values are not all whole numbers "
+                                                        "from 0 to 65535, so rewriting it as a "
+                                                        "16-bit file would change them.")),
+                     kProgramTitle, MessageButtons::Ok, MessageIcon::Warning});
                 continue;
             }
             document->SetFITSKey("EXPTIME", exposure);
             document->SetFITSKey("CCD-TEMP", temperature);
             document->SaveFile(file, 3, false, 1);
+            ++changed;
         } catch (...) {
             const ReportedError error = currentError();
-            program.dialogs.inform(leftUnchanged(path, QStringLiteral("Error #") + QString::number(error.number) +
-                                                           QStringLiteral(": ") + error.description + QLatin1Char('.')));
+            program.dialogs.reportError(leftUnchanged(path, QStringLiteral("Error #") + QString::number(error.number) +
+                                                                QStringLiteral(": ") + error.description +
+                                                                QLatin1Char('.')));
         }
     }
+    // A line of its own.
+    const QString log = statuslog::text(program);
+    const QString lineBreak = log.isEmpty() || log.endsWith(kCrLf) ? QString() : kCrLf;
+    statuslog::append(program,
+                      lineBreak + QStringLiteral("CCDSoft header conversion: ") + QString::number(checked) +
+                          (checked == 1 ? QStringLiteral(" file checked, ") : QStringLiteral(" files checked, ")) +
+                          QString::number(changed) + QStringLiteral(" changed."));
 }

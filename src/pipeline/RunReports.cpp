@@ -38,7 +38,7 @@ void reportCalibrationError(Program &program, const ReportedError &error) {
             "or there may be some other incompatability. Double-click the calibration frames to view them "
             "in MaxIm, and to see statistical information about the frames.");
     text += kCrLf + kCrLf + program.state.currentStep;
-    program.dialogs.inform(text);
+    program.dialogs.reportError(text);
     logAborted(program);
     // Reloading the group empties the log; the run's record of the failure stays shown.
     const QString record = statuslog::text(program);
@@ -48,15 +48,15 @@ void reportCalibrationError(Program &program, const ReportedError &error) {
 
 void reportCombineError(Program &program, const ReportedError &error, const QString &combineMask) {
     logError(program, QStringLiteral("Err2: "), error);
-    program.dialogs.inform(QStringLiteral("Error #") + numberAndDescription(error) + kCrLf + kCrLf +
-                           QStringLiteral("Unable to combine. Filespec for combine:") + kCrLf + combineMask + kCrLf +
-                           kCrLf + program.state.currentStep);
+    program.dialogs.reportError(QStringLiteral("Error #") + numberAndDescription(error) + kCrLf + kCrLf +
+                                QStringLiteral("Unable to combine. Filespec for combine:") + kCrLf + combineMask +
+                                kCrLf + kCrLf + program.state.currentStep);
     statuslog::append(program, kCrLf + QStringLiteral("Combine ABORTED."));
 }
 
 void reportRunError(Program &program, const ReportedError &error) {
     logError(program, QStringLiteral("Err3: "), error);
-    program.dialogs.inform(QStringLiteral("Error #") + numberAndDescription(error) + kCrLf + kCrLf +
-                           QStringLiteral("Processing step: ") + kCrLf + program.state.currentStep);
+    program.dialogs.reportError(QStringLiteral("Error #") + numberAndDescription(error) + kCrLf + kCrLf +
+                                QStringLiteral("Processing step: ") + kCrLf + program.state.currentStep);
     logAborted(program);
 }

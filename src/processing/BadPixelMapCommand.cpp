@@ -34,7 +34,7 @@ void makeBadPixelMapFromDark(Program &program) {
     if (QFileInfo::exists(path) &&
         !program.dialogs.askYesNo(QStringLiteral("The bad-pixel map ") + path +
                                       QStringLiteral(" exists. Do you want to replace it?"),
-                                  MessageIcon::Warning))
+                                  MessageIcon::Question))
         return;
     try {
         const auto document = program.engine.create<engine::Document>("MaxIm.Document");

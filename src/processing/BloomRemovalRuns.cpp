@@ -48,9 +48,9 @@ void reportMissingPlugin(Program &program, const ReportedError &error) {
         QStringLiteral("Error #") + QString::number(error.number) + QStringLiteral(": ") + error.description +
         QLatin1Char('.');
     statuslog::append(program, QStringLiteral("No bloom removal plug-in.") + numberAndDescription);
-    program.dialogs.inform(numberAndDescription + kCrLf + kCrLf +
-                           QStringLiteral("Blooming removal plug-in not present, cannot remove blooming.") + kCrLf +
-                           QStringLiteral("Click to continue."));
+    program.dialogs.reportError(numberAndDescription + kCrLf + kCrLf +
+                                QStringLiteral("Blooming removal plug-in not present, cannot remove blooming.") +
+                                kCrLf + QStringLiteral("Click to continue."));
 }
 
 // One pass. Its entries are not validated anywhere, so a pass whose saturation, length or

@@ -273,8 +273,8 @@ void reportProcessingError(Program &program, const ReportedError &error) {
         QLatin1Char('.');
     statuslog::append(program, QStringLiteral("Err3 has occured while applying processing options.") +
                                    numberAndDescription);
-    program.dialogs.inform(numberAndDescription + kCrLf + kCrLf + QStringLiteral("Processing step: ") + kCrLf +
-                           program.state.currentStep);
+    program.dialogs.reportError(numberAndDescription + kCrLf + kCrLf + QStringLiteral("Processing step: ") + kCrLf +
+                                program.state.currentStep);
 }
 
 } // namespace

@@ -68,10 +68,10 @@ bool processingDone(Program &program) {
     } catch (...) {
         // Nothing is saved and the summary stays as it was; the window stays open.
         const ReportedError error = currentError();
-        program.dialogs.inform(QStringLiteral("Error #") + QString::number(error.number) + QStringLiteral(": ") +
-                               error.description + QLatin1Char('.') + kCrLf + kCrLf +
-                               QStringLiteral("An error occurred while validating the entries you just set in the "
-                                              "processing options window."));
+        program.dialogs.reportError(QStringLiteral("Error #") + QString::number(error.number) + QStringLiteral(": ") +
+                                    error.description + QLatin1Char('.') + kCrLf + kCrLf +
+                                    QStringLiteral("An error occurred while validating the entries you just set in the "
+                                                   "processing options window."));
         return false;
     }
     if (valid) {

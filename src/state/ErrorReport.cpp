@@ -11,8 +11,8 @@
 namespace {
 
 void report(Program &program, int number, const QString &description, const QString &whatWasBeingDone) {
-    program.dialogs.inform(QStringLiteral("Error #") + QString::number(number) + QStringLiteral(": ") + description +
-                           kCrLf + whatWasBeingDone);
+    program.dialogs.reportError(QStringLiteral("Error #") + QString::number(number) + QStringLiteral(": ") +
+                                description + kCrLf + whatWasBeingDone);
 }
 
 } // namespace

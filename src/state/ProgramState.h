@@ -25,6 +25,7 @@ struct ProgramState {
     bool runInProgress = false;  // a batch run is between its start and its end
     bool closeAfterRun = false;  // the main window was closed during a run: close once it stops
     int imagesSkipped = 0;       // images the last run left uncalibrated: no calibration group matched
+    bool abortLogOwed = false;   // the run was stopped: "Processing aborted." is its last log line
     int engineCallsInFlight = 0; // engine calls waited for on a worker thread (EngineCall.h)
     std::vector<std::function<void()>> afterEngineCall; // actions held until those calls return
     std::vector<std::shared_ptr<engine::Document>> imageDocs; // one slot per input file entry
@@ -49,6 +50,8 @@ struct ProgramState {
     bool editorHoldsNewGroup = false; // New Group cleared the editor; no file loaded into it yet
     class QListWidget *popupList = nullptr;
     bool startInInputFolder = false;
+    QString lastAddFolder;    // folder of the group editor's last Add of any kind
+    QString exposureFromFlat; // a new group's exposure as taken from a flat, until a dark replaces it
 
     // Masters, held only while createMasters runs
     std::shared_ptr<engine::Document> masterBiasDoc, masterDarkDoc, masterFlatDoc;

@@ -11,7 +11,7 @@ class QDialog;
 inline const QString kProgramTitle = QStringLiteral("Morvane");
 
 enum class MessageButtons { Ok, YesNo };
-enum class MessageIcon { None, Information, Warning, Critical };
+enum class MessageIcon { None, Information, Question, Warning, Critical };
 enum class MessageAnswer { Ok, Yes, No };
 
 struct MessageRequest {
@@ -46,6 +46,8 @@ public:
 
     /// An OK message box with the program's title.
     void inform(const QString &text) { message({text}); }
+    /// An OK message box with the error icon: something failed.
+    void reportError(const QString &text) { message({text, kProgramTitle, MessageButtons::Ok, MessageIcon::Critical}); }
     /// A Yes/No question with No as the default; true on Yes.
     bool askYesNo(const QString &text, MessageIcon icon, const QString &title = kProgramTitle) {
         return message({text, title, MessageButtons::YesNo, icon, MessageAnswer::No}) == MessageAnswer::Yes;

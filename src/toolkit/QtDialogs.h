@@ -7,7 +7,9 @@ class QWidget;
 /// The program's dialogs on the desktop: Qt message boxes, file dialogs and exec().
 class QtDialogs : public Dialogs {
 public:
-    /// `parent` owns the message boxes and file dialogs (the main window once it exists).
+    /// `parent` owns the message boxes and file dialogs when no other window of the program is
+    /// active (the main window once it exists). Boxes, dialogs and modal windows open centred
+    /// on the window that opened them.
     void setParentWindow(QWidget *parent) { parent_ = parent; }
 
     MessageAnswer message(const MessageRequest &request) override;
@@ -16,5 +18,7 @@ public:
     void showModal(QDialog &window) override;
 
 private:
+    QWidget *opener() const;
+
     QWidget *parent_ = nullptr;
 };

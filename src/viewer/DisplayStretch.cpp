@@ -3,6 +3,7 @@
 #include "engine/core/Image.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace displaystretch {
@@ -34,6 +35,24 @@ QImage shrink(const QImage &grey, int factor) {
         }
     }
     return small;
+}
+
+HistogramBins histogramBins(double low, double high, bool wholeNumbers, int maxBins) {
+    maxBins = std::max(1, maxBins);
+    if (!(high > low))
+        high = low + 1.0;
+    if (!wholeNumbers)
+        return {low, high, maxBins};
+    const double first = std::floor(low), last = std::ceil(high);
+    const double levels = last - first + 1.0;
+    const double perBin = std::ceil(levels / maxBins);
+    const int bins = static_cast<int>(std::ceil(levels / perBin));
+    return {first - 0.5, first - 0.5 + bins * perBin, bins};
+}
+
+bool holdsWholeNumbers(const engine::Image &image) {
+    return std::all_of(image.pixels.begin(), image.pixels.end(),
+                       [](float v) { return !std::isfinite(v) || v == std::nearbyint(v); });
 }
 
 } // namespace displaystretch

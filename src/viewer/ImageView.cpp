@@ -140,14 +140,16 @@ void ImageView::setImage(const QImage &grey) {
 double ImageView::fitZoom() const {
     if (grey_.isNull())
         return 1.0;
+    // A small image is enlarged to fill the window, up to the largest zoom.
     const QSize room = maximumViewportSize();
-    return std::min(1.0, std::min(static_cast<double>(room.width()) / grey_.width(),
-                                  static_cast<double>(room.height()) / grey_.height()));
+    return std::min(kMaxZoom, std::min(static_cast<double>(room.width()) / grey_.width(),
+                                       static_cast<double>(room.height()) / grey_.height()));
 }
 
 void ImageView::setZoom(double zoom) {
     zoom_ = zoom;
     canvas_->updateForZoom();
+    emit zoomChanged(zoom_);
 }
 
 void ImageView::zoomToFit() {
@@ -160,10 +162,11 @@ void ImageView::zoomActualSize() {
 }
 
 void ImageView::zoomAbout(double zoom, QPoint anchor) {
+    // From fit (or 1:1 for an image that fit enlarges) up to the largest zoom.
     const double fit = fitZoom();
-    zoom = std::clamp(zoom, fit, kMaxZoom);
+    zoom = std::clamp(zoom, std::min(fit, 1.0), kMaxZoom);
     const QPointF imagePoint = QPointF(canvas_->mapFrom(viewport(), anchor)) / zoom_;
-    fitMode_ = zoom <= fit;
+    fitMode_ = std::abs(zoom - fit) <= 1e-9 * fit || (fit <= 1.0 && zoom <= fit);
     setZoom(zoom);
     // The canvas now starts at minus the scroll position wherever it is larger than the view.
     const QPointF canvasPoint = imagePoint * zoom;

@@ -4,7 +4,8 @@
 #include <QRect>
 #include <QScrollArea>
 
-/// A grey image in a scrolling view: zoom from fitting the window up to 8:1, about the mouse
+/// A grey image in a scrolling view: zoom from fitting the window (which enlarges a small
+/// image, and then 1:1 is the least) up to 8:1, about the mouse
 /// with the wheel; pan by dragging with the left button; a rectangle dragged with the right
 /// button selects an area (a right click without a drag selects the whole image again).
 class ImageView : public QScrollArea {
@@ -41,6 +42,8 @@ signals:
     void pixelHovered(QPoint pixel);
     /// A new area was selected (empty: the whole image).
     void selectionChanged(QRect area);
+    /// The zoom changed (screen pixels per image pixel).
+    void zoomChanged(double zoom);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

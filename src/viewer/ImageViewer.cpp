@@ -1,11 +1,13 @@
 #include "viewer/ImageViewer.h"
 
 #include "engine/automation/Document.h"
+#include "engine/display/AutoStretch.h"
 #include "engine/display/DisplayLimits.h"
 #include "engine/registration/StarShapes.h"
 #include "viewer/HistogramWidget.h"
 #include "viewer/ImageView.h"
 #include "viewer/StatisticsPanel.h"
+#include "viewer/WindowPlacement.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,10 +15,13 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -28,6 +33,27 @@ QPushButton *toolButton(QWidget *parent, const QString &text, const QString &tip
     button->setToolTip(tip);
     button->setFocusPolicy(Qt::NoFocus); // the keys +, -, 0 and 1 stay with the image
     return button;
+}
+
+// The limits a document brings are its own unless they are the whole 16-bit range (what a
+// writer with no opinion states, and black on a raw frame) or the percentiles the engine
+// computed for a file that stated none.
+bool hasOwnLimits(const engine::Document &document) {
+    const double low = std::min(document.StretchMin(), document.StretchMax());
+    const double high = std::max(document.StretchMin(), document.StretchMax());
+    if (!(high > low) || (low <= 0.0 && high >= engine::kSaturationLevel))
+        return false;
+    return std::make_pair(low, high) != engine::automaticDisplayLimits(document.imageArray());
+}
+
+// The stars of a light frame, of the whole image or of an area of it.
+engine::StarFigures starsIn(const engine::Image &image, const QRect &area) {
+    if (area.isEmpty())
+        return engine::measureStars(image);
+    engine::Image part(area.width(), area.height());
+    for (int y = 0; y < area.height(); ++y)
+        std::copy_n(image.row(area.y() + y) + area.x(), area.width(), part.row(y));
+    return engine::measureStars(part);
 }
 
 QString areaText(const QRect &area) {
@@ -57,12 +83,12 @@ ImageViewer::ImageViewer(std::shared_ptr<engine::Document> document, QWidget *pa
     header_->setObjectName(QStringLiteral("header"));
     header_->setEnabled(openHeader_ && !document_->filePath().empty());
     connect(header_, &QPushButton::clicked, this,
-            [this] { openHeader_(QFile::decodeName(QByteArray::fromStdString(document_->filePath()))); });
+            [this] { openHeader_(QFile::decodeName(QByteArray::fromStdString(document_->filePath())), *this); });
 
     preset_ = new QComboBox(this);
     preset_->setObjectName(QStringLiteral("stretchPreset"));
     preset_->addItems({QStringLiteral("Automatic"), QStringLiteral("Minimum to maximum"),
-                       QStringLiteral("Document limits")});
+                       QStringLiteral("Document limits"), QStringLiteral("Custom")});
     preset_->setToolTip(QStringLiteral("Where the black and white points come from."));
     curveBox_ = new QComboBox(this);
     curveBox_->setObjectName(QStringLiteral("stretchCurve"));
@@ -77,9 +103,15 @@ ImageViewer::ImageViewer(std::shared_ptr<engine::Document> document, QWidget *pa
     connect(curveBox_, &QComboBox::activated, this,
             [this](int index) { setCurve(static_cast<engine::StretchCurve>(index)); });
 
+    zoomLevel_ = new QLabel(this);
+    zoomLevel_->setObjectName(QStringLiteral("zoomLevel"));
+    zoomLevel_->setToolTip(QStringLiteral("Screen pixels per image pixel, in per cent."));
+    zoomLevel_->setMinimumWidth(zoomLevel_->fontMetrics().horizontalAdvance(QStringLiteral("8000 %")));
+
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(fit);
     buttons->addWidget(actual);
+    buttons->addWidget(zoomLevel_);
     buttons->addSpacing(12);
     buttons->addWidget(new QLabel(QStringLiteral("Stretch:"), this));
     buttons->addWidget(preset_);
@@ -92,11 +124,15 @@ ImageViewer::ImageViewer(std::shared_ptr<engine::Document> document, QWidget *pa
     connect(actual, &QPushButton::clicked, this, &ImageViewer::zoomActualSize);
     connect(view_, &ImageView::pixelHovered, this, &ImageViewer::showPixelAt);
     connect(view_, &ImageView::selectionChanged, this, &ImageViewer::showStatisticsOf);
+    connect(view_, &ImageView::zoomChanged, this, [this](double zoom) {
+        const double percent = zoom * 100.0;
+        zoomLevel_->setText(QLocale().toString(percent, 'f', percent < 10.0 ? 1 : 0) + QStringLiteral(" %"));
+    });
 
     histogram_ = new HistogramWidget(this);
     histogram_->setObjectName(QStringLiteral("histogram"));
     connect(histogram_, &HistogramWidget::markersDragged, this, [this](double black, double white) {
-        preset_->setCurrentIndex(-1); // the stretch is now the user's own
+        preset_->setCurrentIndex(static_cast<int>(displaystretch::Preset::Custom)); // now the user's own
         setStretch(black, white);
     });
     levels_ = new QLabel(this);
@@ -135,33 +171,33 @@ void ImageViewer::zoomActualSize() { view_->zoomActualSize(); }
 void ImageViewer::refreshImage() {
     const engine::Image &image = document_->imageArray();
     wholeImage_ = engine::imageStatistics(image);
+    wholeNumbers_ = displaystretch::holdsWholeNumbers(image);
     // Stars tell a light frame's focus and tracking; calibration frames have none to find.
     const std::string type = engine::toText(document_->GetFITSKey("IMAGETYP"));
-    if (QString::fromStdString(type).contains(QLatin1String("LIGHT"), Qt::CaseInsensitive)) {
-        const engine::StarFigures stars = engine::measureStars(image);
-        statisticsPanel_->showStars(&stars);
-    } else {
-        statisticsPanel_->showStars(nullptr);
-    }
+    lightFrame_ = QString::fromStdString(type).contains(QLatin1String("LIGHT"), Qt::CaseInsensitive);
+    if (lightFrame_)
+        wholeStars_ = engine::measureStars(image);
     automaticLimits_ = engine::automaticDisplayLimits(image);
-    const bool ownLimits = document_->StretchMin() != document_->StretchMax();
-    applyPreset(ownLimits ? displaystretch::Preset::DocumentLimits : displaystretch::Preset::Automatic);
+    applyPreset(hasOwnLimits(*document_) ? displaystretch::Preset::DocumentLimits : displaystretch::Preset::Automatic);
     view_->setSelection(QRect());
 }
 
 void ImageViewer::applyPreset(displaystretch::Preset preset) {
     preset_->setCurrentIndex(static_cast<int>(preset));
-    double black = automaticLimits_.first, white = automaticLimits_.second;
+    if (preset == displaystretch::Preset::Custom)
+        return; // the points set on the histogram stay
+    engine::DisplayStretch stretch = engine::automaticStretch(wholeImage_, curve_);
     if (preset == displaystretch::Preset::MinimumToMaximum && wholeImage_.maximum > wholeImage_.minimum) {
-        black = wholeImage_.minimum;
-        white = wholeImage_.maximum;
+        stretch = {wholeImage_.minimum, wholeImage_.maximum, 0.5};
     } else if (preset == displaystretch::Preset::DocumentLimits &&
                document_->StretchMin() != document_->StretchMax()) {
-        black = std::min(document_->StretchMin(), document_->StretchMax());
-        white = std::max(document_->StretchMin(), document_->StretchMax());
+        stretch = {std::min(document_->StretchMin(), document_->StretchMax()),
+                   std::max(document_->StretchMin(), document_->StretchMax()), 0.5};
     }
-    black_ = black;
-    white_ = white;
+    black_ = stretch.black;
+    white_ = stretch.white;
+    midtone_ = stretch.midtone;
+    lut_ = engine::displayLut(curve_, midtone_);
     updateHistogram();
     restretch();
 }
@@ -175,7 +211,11 @@ void ImageViewer::setStretch(double black, double white) {
 void ImageViewer::setCurve(engine::StretchCurve curve) {
     curve_ = curve;
     curveBox_->setCurrentIndex(static_cast<int>(curve));
-    lut_ = engine::displayLut(curve);
+    // The automatic stretch keeps its points and brings the sky to the same grey on every
+    // curve; other stretches keep their midtone.
+    if (preset_->currentIndex() == static_cast<int>(displaystretch::Preset::Automatic))
+        midtone_ = engine::automaticStretch(wholeImage_, curve).midtone;
+    lut_ = engine::displayLut(curve, midtone_);
     restretch();
 }
 
@@ -189,15 +229,20 @@ void ImageViewer::restretch() {
 
 void ImageViewer::updateHistogram() {
     // The sky and the stars' feet fill the width, not one column at the left: the range
-    // runs from a span below the automatic black point to two spans above its white point,
-    // within the image's levels, widened to hold the black and white points in use.
-    const auto [autoBlack, autoWhite] = automaticLimits_;
-    const double span = autoWhite - autoBlack;
-    double low = std::max(wholeImage_.minimum, autoBlack - span);
-    double high = std::min(wholeImage_.maximum, autoWhite + 2 * span);
-    low = std::min({low, black_, autoBlack});
-    high = std::max({high, white_, autoWhite});
-    histogram_->setHistogram(engine::pixelHistogram(document_->imageArray(), low, high, kHistogramBins), low, high);
+    // runs from a span below the 0.5 % level to two spans above the 99.5 % level, within the
+    // image's levels, widened to hold the black point. A white point beyond (the automatic
+    // one stands at the brightest star) shows at the right end.
+    const auto [lowLevel, highLevel] = automaticLimits_;
+    const double span = highLevel - lowLevel;
+    double low = std::max(wholeImage_.minimum, lowLevel - span);
+    double high = std::min(wholeImage_.maximum, highLevel + 2 * span);
+    low = std::min({low, black_, lowLevel});
+    high = std::max(high, highLevel);
+    if (preset_->currentIndex() != static_cast<int>(displaystretch::Preset::Automatic))
+        high = std::max(high, white_);
+    const displaystretch::HistogramBins bins = displaystretch::histogramBins(low, high, wholeNumbers_, kHistogramBins);
+    histogram_->setHistogram(engine::pixelHistogram(document_->imageArray(), bins.low, bins.high, bins.bins), bins.low,
+                             bins.high);
 }
 
 void ImageViewer::showStatisticsOf(const QRect &area) {
@@ -206,6 +251,15 @@ void ImageViewer::showStatisticsOf(const QRect &area) {
                       ? wholeImage_
                       : engine::imageStatistics(image, {area.x(), area.y(), area.width(), area.height()});
     statisticsPanel_->showStatistics(statistics_, areaText(area));
+    // Every figure is the area's, the stars' too.
+    if (!lightFrame_) {
+        statisticsPanel_->showStars(nullptr);
+    } else if (area.isEmpty()) {
+        statisticsPanel_->showStars(&wholeStars_);
+    } else {
+        const engine::StarFigures stars = starsIn(image, area);
+        statisticsPanel_->showStars(&stars);
+    }
 }
 
 void ImageViewer::keyPressEvent(QKeyEvent *event) {
@@ -234,10 +288,12 @@ void ImageViewer::showPixelAt(QPoint position) {
         status_->clear();
         return;
     }
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
     status_->setText(QStringLiteral("X: %1  Y: %2  Value: %3")
                          .arg(position.x())
                          .arg(position.y())
-                         .arg(static_cast<double>(image.at(position.x(), position.y())), 0, 'g', 7));
+                         .arg(locale.toString(static_cast<double>(image.at(position.x(), position.y())), 'g', 7)));
 }
 
 QString ImageViewer::statusText() const { return status_->text(); }
@@ -252,7 +308,21 @@ void showInViewer(QWidget *parent, std::shared_ptr<engine::Document> document, H
             return;
         }
     }
+    // Cascaded from the viewer opened last, still open; the parent keeps its children in
+    // the order they were made.
+    std::optional<QRect> previous;
+    if (parent) {
+        for (const ImageViewer *open : parent->findChildren<ImageViewer *>(Qt::FindDirectChildrenOnly))
+            if (open->isVisible())
+                previous = open->frameGeometry();
+    }
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     auto *viewer = new ImageViewer(std::move(document), parent, std::move(openHeader));
+    // Narrow enough to leave room for the header window beside it.
+    const QRect room = screen->availableGeometry();
+    const QRect placed = windowplacement::cascaded(QSize(std::min(1100, room.width() * 3 / 5), 700), room, previous);
+    viewer->resize(placed.size());
+    viewer->move(placed.topLeft());
     viewer->show();
     viewer->zoomToFit(); // the window has its real size only once shown
 }

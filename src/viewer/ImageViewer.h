@@ -2,6 +2,7 @@
 
 #include "engine/display/DisplayMapping.h"
 #include "engine/display/ImageStatistics.h"
+#include "engine/registration/StarShapes.h"
 #include "viewer/DisplayStretch.h"
 
 #include <QImage>
@@ -18,8 +19,8 @@ class QLabel;
 class QPushButton;
 class StatisticsPanel;
 
-/// Opens the header viewer on a file's path.
-using HeaderOpener = std::function<void(const QString &path)>;
+/// Opens the header viewer on a file's path, beside the viewer that asks.
+using HeaderOpener = std::function<void(const QString &path, QWidget &viewer)>;
 
 /// A window that shows one document's image the way astronomers judge frames: zoom from fit
 /// to 8:1 (wheel about the mouse, keys +, -, 0 for fit and 1 for 1:1), pan by dragging, a
@@ -45,7 +46,7 @@ public:
     void zoomActualSize();
 
     /// Reads the pixels and the display limits from the document again; the stretch starts
-    /// from the document's limits, or is automatic when they are equal.
+    /// from the document's limits when it has limits of its own, else it is automatic.
     void refreshImage();
     /// The grey image at 1:1, as mapped by the current stretch.
     const QImage &greyImage() const { return grey_; }
@@ -78,18 +79,23 @@ private:
     QImage grey_;
     double black_ = 0.0, white_ = 1.0;
     engine::StretchCurve curve_ = engine::StretchCurve::Linear;
+    double midtone_ = 0.5;
     engine::DisplayLut lut_;
     engine::ImageStatistics wholeImage_, statistics_;
+    bool wholeNumbers_ = false; // every pixel a whole number: one histogram bin per level at most
+    bool lightFrame_ = false;
+    engine::StarFigures wholeStars_;
     std::pair<double, double> automaticLimits_{0.0, 1.0};
     ImageView *view_ = nullptr;
     HistogramWidget *histogram_ = nullptr;
     StatisticsPanel *statisticsPanel_ = nullptr;
     QComboBox *preset_ = nullptr, *curveBox_ = nullptr;
     QPushButton *header_ = nullptr;
-    QLabel *levels_ = nullptr, *status_ = nullptr;
+    QLabel *levels_ = nullptr, *status_ = nullptr, *zoomLevel_ = nullptr;
 };
 
 /// Shows `document` in its viewer: raises the viewer already open on that document, or
-/// opens a new one (deleted when closed). `parent` keeps the viewer above the program's
+/// opens a new one (deleted when closed), sized to fit the screen and cascaded from the
+/// viewer opened before it. `parent` keeps the viewer above the program's
 /// windows and closes it with them; `openHeader` serves the viewer's "Header" button.
 void showInViewer(QWidget *parent, std::shared_ptr<engine::Document> document, HeaderOpener openHeader = {});

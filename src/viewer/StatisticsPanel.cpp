@@ -5,6 +5,7 @@
 
 #include <QFormLayout>
 #include <QLabel>
+#include <QLocale>
 
 #include <cmath>
 
@@ -40,10 +41,13 @@ QLabel *StatisticsPanel::addRow(const char *name, const QString &caption) {
 }
 
 QString StatisticsPanel::level(double value) {
+    // The locale's decimal mark, as in the option windows; no group separators.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
     const double size = std::abs(value);
     if (size >= 1e7 || (size > 0 && size < 0.01))
-        return QString::number(value, 'g', 6);
-    return QString::number(value, 'f', 2);
+        return locale.toString(value, 'g', 6);
+    return locale.toString(value, 'f', 2);
 }
 
 void StatisticsPanel::showStatistics(const engine::ImageStatistics &statistics, const QString &area) {
@@ -63,6 +67,6 @@ void StatisticsPanel::showStatistics(const engine::ImageStatistics &statistics, 
 void StatisticsPanel::showStars(const engine::StarFigures *stars) {
     const bool measured = stars && stars->count > 0;
     stars_->setText(stars ? QString::number(stars->count) : QStringLiteral("-"));
-    fwhm_->setText(measured ? QString::number(stars->medianFwhm, 'f', 2) : QStringLiteral("-"));
-    roundness_->setText(measured ? QString::number(stars->roundness, 'f', 2) : QStringLiteral("-"));
+    fwhm_->setText(measured ? level(stars->medianFwhm) : QStringLiteral("-"));
+    roundness_->setText(measured ? level(stars->roundness) : QStringLiteral("-"));
 }

@@ -9,6 +9,10 @@
 #include "state/Program.h"
 #include "viewer/FitsHeaderView.h"
 #include "viewer/ImageViewer.h"
+#include "viewer/WindowPlacement.h"
+
+#include <QPlainTextEdit>
+#include <QScreen>
 
 void viewFile(Program &program, const QString &path) {
     try {
@@ -20,9 +24,28 @@ void viewFile(Program &program, const QString &path) {
     }
 }
 
+namespace {
+
+// Cards of a typical camera header, with the calibration's and the program's own.
+constexpr int kTypicalHeaderCards = 48;
+
+// The header window beside its viewer, tall enough for a typical header.
+void placeBeside(FitsHeaderWindow &header, const QWidget &viewer) {
+    const QSize frame = header.frameGeometry().size() - header.size();
+    const int chrome = header.height() - header.Text1->viewport()->height();
+    const QSize wanted(header.frameGeometry().width(),
+                       frame.height() + chrome + kTypicalHeaderCards * header.Text1->fontMetrics().lineSpacing());
+    const QRect placed = windowplacement::beside(wanted, viewer.frameGeometry(), viewer.screen()->availableGeometry());
+    header.resize(placed.size() - frame);
+    header.move(placed.topLeft());
+}
+
+} // namespace
+
 void showDocument(Program &program, std::shared_ptr<engine::Document> document) {
-    showInViewer(program.frmControl.get(), std::move(document), [&program](const QString &path) {
+    showInViewer(program.frmControl.get(), std::move(document), [&program](const QString &path, QWidget &viewer) {
         program.frmFITS->setWindowTitle(path);
+        placeBeside(*program.frmFITS, viewer);
         showFitsHeader(program, path);
     });
 }

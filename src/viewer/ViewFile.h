@@ -13,5 +13,6 @@ namespace engine { class Document; }
 void viewFile(Program &program, const QString &path);
 
 /// Shows a document in the image viewer above the main window; the viewer's "Header"
-/// button shows its file's header in the header viewer, titled with the file's path.
+/// button shows its file's header in the header viewer, titled with the file's path and
+/// opened beside the viewer, tall enough for a typical header.
 void showDocument(Program &program, std::shared_ptr<engine::Document> document);

@@ -208,18 +208,33 @@ TEST(Shutdown, ClosingTheMainWindowSavesItsGroupTheVersionAndAnEmptyActiveGroup)
     EXPECT_FALSE(p.frmProcess->isVisible());
 }
 
-TEST(Shutdown, ClosingDuringARunAsksTheRunToStopAndSavesNothing) {
-    TestProgram t;
-    stored::markVersionSeen(t);
-    ASSERT_TRUE(startProgram(*t.program));
-    Program &p = *t.program;
-    p.state.runInProgress = true;
+TEST(Shutdown, ClosingDuringARunAsksFirstAndStopsTheRunOnlyOnYes) {
+    for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+        const bool stop = answer == MessageAnswer::Yes;
+        SCOPED_TRACE(stop);
+        TestProgram t;
+        stored::markVersionSeen(t);
+        ASSERT_TRUE(startProgram(*t.program));
+        Program &p = *t.program;
+        p.state.runInProgress = true;
+        t.dialogs.questionAnswers = {answer};
 
-    EXPECT_FALSE(p.frmControl->close());
-    EXPECT_TRUE(p.frmControl->isVisible());
-    EXPECT_TRUE(p.state.cancelRequested);
-    EXPECT_TRUE(p.state.closeAfterRun);
-    EXPECT_EQ(stored::get(t, QStringLiteral("StartFolder")), stored::kAbsent);
+        EXPECT_FALSE(p.frmControl->close());
+        ASSERT_EQ(t.dialogs.messages.size(), 1u);
+        const MessageRequest &question = t.dialogs.messages.front();
+        EXPECT_EQ(question.text, QStringLiteral("A batch run is in progress. Stop it after the current step and exit?"));
+        EXPECT_EQ(question.buttons, MessageButtons::YesNo);
+        EXPECT_EQ(question.icon, MessageIcon::Question);
+        EXPECT_EQ(question.defaultButton, MessageAnswer::No);
+        EXPECT_TRUE(p.frmControl->isVisible());
+        EXPECT_EQ(p.state.cancelRequested, stop);
+        EXPECT_EQ(p.state.closeAfterRun, stop);
+        EXPECT_EQ(stored::get(t, QStringLiteral("StartFolder")), stored::kAbsent);
+
+        // Once agreed, a second request waits for the run without asking again.
+        EXPECT_FALSE(p.frmControl->close());
+        EXPECT_EQ(t.dialogs.messages.size(), stop ? 1u : 2u);
+    }
 }
 
 } // namespace

@@ -19,6 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 using twips::toPixels;
 
 namespace {
@@ -43,23 +47,45 @@ int clicks(QPushButton &button, const std::function<void()> &action) {
 
 } // namespace
 
-TEST(MainWindowRules, KeepsItsMinimumWidthAndWidensTheFolderFieldsAndInputList) {
+TEST(MainWindowRules, KeepsItsMinimumWidthAndGivesExtraRoomToTheListsAndTheLog) {
     ScriptedDialogs dialogs;
     MainWindow w(dialogs);
     w.show();
-    const QRect exitButton = w.Command1->geometry(), groups = w.File1->geometry();
-    struct Case { int requested, expectedWindow; };
-    for (const Case c : {Case{9000, 9420}, Case{9420, 9420}, Case{12000, 12000}, Case{9300, 9420}}) {
-        SCOPED_TRACE(c.requested);
-        resizeOuter(w, c.requested, 8325);
+    // A design place (twips) moved or grown by its share of the extra room, in pixels.
+    const auto at = [](int design, double share, int extra) {
+        return toPixels(design + static_cast<int>(std::lround(share * extra)));
+    };
+    struct Case { int requestedWidth, height, expectedWindow; };
+    for (const Case c : {Case{9000, 8325, 9420}, Case{9420, 8325, 9420}, Case{12000, 8325, 12000},
+                         Case{9300, 8325, 9420}, Case{12000, 11325, 12000}, Case{9420, 6000, 9420}}) {
+        SCOPED_TRACE(std::to_string(c.requestedWidth) + " x " + std::to_string(c.height));
+        resizeOuter(w, c.requestedWidth, c.height);
         EXPECT_EQ(w.frameGeometry().width(), toPixels(c.expectedWindow));
+        // Extra height: what the window's inside has beyond the 7620 twips the controls take.
+        const int dx = c.expectedWindow - 9420,
+                  dy = std::max(0, twips::fromPixels(w.centralWidget()->height()) - 7620);
         for (QWidget *widened : {static_cast<QWidget *>(w.Text1), static_cast<QWidget *>(w.Text2),
                                  static_cast<QWidget *>(w.txtCombineFolder), static_cast<QWidget *>(w.File2)}) {
-            EXPECT_EQ(widened->width(), toPixels(c.expectedWindow - 5050)) << widened->objectName().toStdString();
-            EXPECT_EQ(widened->x(), toPixels(4800));
+            EXPECT_EQ(widened->width(), at(9420 - 5050, 0.5, dx)) << widened->objectName().toStdString();
+            EXPECT_EQ(widened->x(), at(4800, 0.5, dx));
         }
-        EXPECT_EQ(w.Command1->geometry(), exitButton); // nothing else moves
-        EXPECT_EQ(w.File1->geometry(), groups);
+        // Each column takes half the extra width; the input list all the extra height, the
+        // group list and the status log half each.
+        EXPECT_EQ(w.File1->width(), at(2895, 0.5, dx));
+        EXPECT_EQ(w.File1->height(), at(2235, 0.5, dy));
+        EXPECT_EQ(w.txtStatusMsgs->width(), at(4350, 0.5, dx));
+        EXPECT_EQ(w.txtStatusMsgs->height(), at(1935, 0.5, dy));
+        EXPECT_EQ(w.txtStatusMsgs->y(), at(5565, 0.5, dy));
+        EXPECT_EQ(w.File2->height(), at(2640, 1, dy));
+        EXPECT_EQ(w.Command3->x(), at(3135, 0.5, dx));
+        EXPECT_EQ(w.Command1->x(), at(7935, 1, dx));
+        EXPECT_EQ(w.Command1->y(), at(7080, 1, dy));
+        // Nothing overlaps the neighbouring column, nothing leaves the window's inside.
+        EXPECT_LT(w.File1->geometry().right(), w.Command3->x());
+        EXPECT_LT(w.Command3->geometry().right(), w.File2->x());
+        if (c.height >= 8325) {
+            EXPECT_LE(w.Command1->geometry().bottom(), w.centralWidget()->height());
+        }
     }
     EXPECT_TRUE(dialogs.messages.empty());
 }

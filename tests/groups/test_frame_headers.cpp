@@ -207,7 +207,7 @@ TEST_F(FrameHeaders, AttributesAreKeptPerKindAndFillANewGroup) {
          {{"IMAGETYP", "'LIGHT'"}, {"CCDXBIN", "3"}, {"TEMPERAT", "-20.25"}, {"EXPOSURE", "2.5"}, {"FILTER", "'V'"}},
          std::string("FLAT"), -20.25, 3.0, std::string("V"), &ProgramState::flatTemp, "3x3", "-20.2", "2", false},
         {"CCDSoft bias code", {{"CCDSFPT", "2"}, {"XBINNING", "1"}, {"CCD-TEMP", "-0.04"}, {"EXPTIME", "3.5"}},
-         std::string("BIAS"), -0.04, 1.0, FitsValue(), &ProgramState::biasTemp, "1x1", "0", "4", false},
+         std::string("BIAS"), -0.04, 1.0, FitsValue(), &ProgramState::biasTemp, "1x1", "0", "", false},
         {"unknown CCDSoft code stays as read", {{"CCDSFPT", "7"}, {"XBINNING", "4"}, {"CCD-TEMP", "5"}, {"EXPTIME", "1"}},
          7.0, FitsValue(), FitsValue(), FitsValue(), nullptr, "4x4", "5", "1", false},
         {"no image type", {{"XBINNING", "6"}, {"CCD-TEMP", "5"}, {"EXPTIME", "1"}},
@@ -251,6 +251,53 @@ TEST_F(FrameHeaders, FieldsOfALoadedGroupAreNotOverwritten) {
     EXPECT_EQ(editor().Combo1->currentText(), "1x1");
     EXPECT_EQ(editor().Text1->text(), "-10");
     EXPECT_EQ(editor().Text2->text(), "");
+}
+
+TEST_F(FrameHeaders, NewGroupTakesItsExposureFromTheFirstDarkNeverFromABias) {
+    const QString bias = writeFrame("bias.fit", {{"IMAGETYP", "'Bias Frame'"}, {"XBINNING", "2"},
+                                                 {"CCD-TEMP", "-20"}, {"EXPTIME", "0"}});
+    // As many cameras word it; the list it is added to says the kind.
+    const QString dark = writeFrame("dark.fit", {{"IMAGETYP", "'Dark Frame'"}, {"XBINNING", "1"},
+                                                 {"CCD-TEMP", "-10"}, {"EXPTIME", "300"}});
+    const QString longDark = writeFrame("dark600.fit", {{"IMAGETYP", "'DARK'"}, {"XBINNING", "1"}, {"CCD-TEMP", "-10"},
+                                                        {"EXPTIME", "600"}});
+    const QString flat = writeFrame("flat.fit", {{"IMAGETYP", "'FLAT'"}, {"XBINNING", "1"}, {"CCD-TEMP", "-10"},
+                                                 {"EXPTIME", "5"}});
+    struct Add {
+        QString path;
+        FrameKind kind;
+    };
+    struct Case {
+        const char *label;
+        std::vector<Add> adds;
+        QString binMode, temperature, exposure;
+    };
+    const Case cases[] = {
+        {"bias, then darks", {{bias, FrameKind::Bias}, {dark, FrameKind::Dark}, {longDark, FrameKind::Dark}},
+         "2x2", "-20", "300"},
+        {"bias, flat, then dark", {{bias, FrameKind::Bias}, {flat, FrameKind::Flat}, {dark, FrameKind::Dark}},
+         "2x2", "-20", "300"},
+        {"bias and flat only", {{bias, FrameKind::Bias}, {flat, FrameKind::Flat}}, "2x2", "-20", "5"},
+        {"dark, then flat", {{dark, FrameKind::Dark}, {flat, FrameKind::Flat}}, "1x1", "-10", "300"},
+        {"bias only", {{bias, FrameKind::Bias}}, "2x2", "-20", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        createProgram();
+        program->state.editorHoldsNewGroup = true;
+        for (const Add &add : c.adds)
+            addFrames(*program, {add.path}, add.kind);
+        EXPECT_EQ(editor().Combo1->currentText(), c.binMode);
+        EXPECT_EQ(editor().Text1->text(), c.temperature);
+        EXPECT_EQ(editor().Text2->text(), c.exposure);
+    }
+
+    // A loaded group's exposure stays, whatever is added.
+    createProgram();
+    editor().Text1->setText("-20");
+    editor().Text2->setText("5");
+    addFrames(*program, {dark}, FrameKind::Dark);
+    EXPECT_EQ(editor().Text2->text(), "5");
 }
 
 TEST_F(FrameHeaders, TemperatureThatIsNoNumberEndsTheFillAfterTheBinMode) {

@@ -136,14 +136,31 @@ TEST_F(GroupEditorActions, AddDialogStartsInTheKindsLastFolderAndCancelAddsNothi
         addButton(c.kind)->click(); // no answer queued: cancelled
         const OpenFilesRequest &request = t.dialogs.openFilesRequests.back();
         EXPECT_EQ(request.title, c.title);
-        EXPECT_EQ(request.fileName, "*.fit;*.fts;*.fits");
-        EXPECT_EQ(request.filters, QStringList({"All Files (*.*)", "FIT Files(*.fit *.fits)", "FTS Files (*.fts)"}));
+        EXPECT_EQ(request.fileName, "") << "a pattern in the name field reads as a missing file";
+        EXPECT_EQ(request.filters, QStringList({"All Files (*.*)", "FITS Files (*.fit *.fts *.fits)",
+                                                "FIT Files(*.fit *.fits)", "FTS Files (*.fts)"}));
         EXPECT_EQ(request.selectedFilter, 1);
         EXPECT_EQ(request.startFolder, "/frames/" + kindText(c.kind) + "/");
         EXPECT_EQ(frameList(editor(), c.kind).count(), 0);
         EXPECT_FALSE(createMasterBox(editor(), c.kind).isChecked());
     }
     EXPECT_TRUE(t.dialogs.messages.empty());
+}
+
+TEST_F(GroupEditorActions, AKindWithoutAFolderStartsWhereTheLastAddChose) {
+    // As the settings leave them on a first start: the default that stands for the home folder.
+    state().dark_path = t.program->folders.driveRoot;
+    editor().Command2->click();
+    t.dialogs.openFilesAnswers = {QStringList{writeFrame("bias.fit", "BIAS", "-20", "0", 100)}};
+    editor().Command1->click();
+    ASSERT_EQ(editor().List1->count(), 1);
+    state().flat_path = "/frames/flat/";
+    editor().Command2->click();
+    editor().Command3->click();
+    ASSERT_EQ(t.dialogs.openFilesRequests.size(), 4u);
+    EXPECT_EQ(t.dialogs.openFilesRequests[0].startFolder, t.program->folders.driveRoot) << "no Add yet";
+    EXPECT_EQ(t.dialogs.openFilesRequests[2].startFolder, frames) << "no dark folder yet";
+    EXPECT_EQ(t.dialogs.openFilesRequests[3].startFolder, "/frames/flat/") << "the kind's own folder comes first";
 }
 
 TEST_F(GroupEditorActions, ShiftAloneOnAnAddButtonStartsTheNextDialogInTheInputFolder) {

@@ -35,9 +35,10 @@ TEST_F(GroupManagement, NewGroupAddFramesSaveWithMastersPropertiesAndDelete) {
                                writeFrame("dark2.fit", "DARK", "-20", "300", 404)};
     const QStringList flats = {writeFrame("flat1.fit", "FLAT", "-20", "2", 20000),
                                writeFrame("flat2.fit", "FLAT", "-20", "2", 21000)};
-    const QString name = "M31_-20_1x1_0";
+    const QString name = "M31_-20_1x1_300";
 
-    // New Group, three Add presses (the first frame fills temperature, bin and exposure),
+    // New Group, three Add presses (the first frame fills temperature and bin, the first
+    // dark the exposure: the group is named after its darks' 300 s, not the bias's 0 s),
     // the root name typed, Save with the masters built at once.
     t.dialogs.openFilesAnswers = {bias, darks, flats};
     t.dialogs.modalActions.push_back([&](QDialog &) {

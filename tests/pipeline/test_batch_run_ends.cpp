@@ -228,20 +228,52 @@ TEST(BatchRunEnds, UnreadableLightIsReportedWithItsStep) {
     EXPECT_EQ(night.outputFiles(), QStringList{QStringLiteral("M42_001_CAL.fit")});
 }
 
-TEST(BatchRunEnds, ClosingTheMainWindowDuringARunClosesItOnceTheRunHasStopped) {
+TEST(BatchRunEnds, LeavingDuringARunAsksAndOnYesStopsAsCancelThenCloses) {
+    for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+        const bool stop = answer == MessageAnswer::Yes;
+        SCOPED_TRACE(stop);
+        Night night(3);
+        Program &program = night.program();
+        ASSERT_TRUE(night.start());
+        night.dialogs().messages.clear();
+        night.dialogs().questionAnswers = {answer};
+        const auto log = night.recordDocuments();
+        log->afterCall = [&](const std::string &call) {
+            // Escape presses Exit, the window's cancel button, at the run's next yield.
+            if (call.rfind("SaveFile", 0) == 0 && log->callsOf("SaveFile").size() == 1)
+                atNextYield([&] { program.frmControl->Command1->click(); });
+        };
+        night.process();
+        ASSERT_EQ(night.dialogs().messages.size(), 1u);
+        EXPECT_EQ(night.dialogs().messages.front().icon, MessageIcon::Question);
+        if (stop) {
+            EXPECT_EQ(night.outputFiles(), QStringList{QStringLiteral("M42_001_CAL.fit")});
+            EXPECT_EQ(statuslog::text(program), QStringLiteral("Processing aborted."));
+            EXPECT_FALSE(program.frmControl->isVisible());
+        } else {
+            EXPECT_EQ(night.outputFiles().size(), 3);
+            EXPECT_TRUE(statuslog::text(program).endsWith(QStringLiteral("Processing completed.")));
+            EXPECT_TRUE(program.frmControl->isVisible());
+        }
+        EXPECT_FALSE(program.state.closeAfterRun);
+    }
+}
+
+TEST(BatchRunEnds, AfterCancelTheAbortLineIsTheLogsLast) {
+    // Cancel while a step is between its pieces: " calibrating..." has been written, the
+    // calibration and its " done..." are still to come.
     Night night(3);
     Program &program = night.program();
-    ASSERT_TRUE(night.start());
-    night.dialogs().messages.clear();
     const auto log = night.recordDocuments();
     log->afterCall = [&](const std::string &call) {
-        if (call.rfind("SaveFile", 0) == 0)
-            atNextYield([&] { program.frmControl->close(); });
+        if (call.rfind("OpenFile", 0) == 0 && log->callsOf("OpenFile").size() == 2)
+            atNextYield([&] { cancelClicked(program); });
     };
     night.process();
-    EXPECT_EQ(night.outputFiles(), QStringList{QStringLiteral("M42_001_CAL.fit")});
-    EXPECT_FALSE(program.frmControl->isVisible());
-    EXPECT_FALSE(program.state.closeAfterRun);
+    EXPECT_EQ(night.dialogs().messageTexts(), QStringList{kCancelMessage});
+    EXPECT_EQ(statuslog::text(program), QStringLiteral("Processing aborted."));
+    EXPECT_EQ(log->callsOf("OpenFile").size(), 2u);
+    EXPECT_FALSE(program.state.abortLogOwed);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "engine/core/AutomationError.h"
 #include "fits/SyntheticFits.h"
 #include "forms/MainWindow.h"
+#include "state/StatusLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,19 +119,47 @@ TEST(CcdSoftKeys, ToolsCommandRewritesSelectedCcdSoftFilesOnly) {
     files.setPath(folder);
     files.selectAll();
     files.setSelected(4, false); // e.fit
+    const QString question = QStringLiteral("Rewrite the headers of 5 selected files?");
+    statuslog::set(*test.program, QStringLiteral("earlier text"));
+    const QString logBefore = statuslog::text(*test.program);
+
+    // No: nothing is opened or rewritten, nothing logged.
+    const QByteArray aBefore = contentsOf(folder + QStringLiteral("a.fit"));
+    convertCcdSoftFiles(*test.program);
+    EXPECT_EQ(test.dialogs.messageTexts(), QStringList{question});
+    EXPECT_EQ(test.dialogs.messages.front().icon, MessageIcon::Question);
+    EXPECT_EQ(test.dialogs.messages.front().defaultButton, MessageAnswer::No);
+    EXPECT_EQ(contentsOf(folder + QStringLiteral("a.fit")), aBefore);
+    EXPECT_EQ(statuslog::text(*test.program), logBefore);
+
+    test.dialogs.messages.clear();
+    test.dialogs.questionAnswers = {MessageAnswer::Yes};
     convertCcdSoftFiles(*test.program);
 
     for (const QString &name : untouched) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(contentsOf(folder + name), before[name]);
     }
-    ASSERT_EQ(test.dialogs.messages.size(), 2u);
-    EXPECT_TRUE(test.dialogs.messageTexts()[0].startsWith(
-        QStringLiteral("Cannot convert the CCDSoft keywords of ") + files.filePath(2) + QStringLiteral(":\r\nError #")))
-        << test.dialogs.messageTexts()[0].toStdString();
+    ASSERT_EQ(test.dialogs.messages.size(), 3u);
+    EXPECT_EQ(test.dialogs.messageTexts()[0], question);
     EXPECT_TRUE(test.dialogs.messageTexts()[1].startsWith(
-        QStringLiteral("Cannot convert the CCDSoft keywords of ") + files.filePath(5) + QStringLiteral(":\r\nIts pixel values")))
+        QStringLiteral("Cannot convert the CCDSoft keywords of ") + files.filePath(2) + QStringLiteral(":\r\nError #")))
         << test.dialogs.messageTexts()[1].toStdString();
+    EXPECT_EQ(test.dialogs.messages[1].icon, MessageIcon::Critical);
+    EXPECT_TRUE(test.dialogs.messageTexts()[2].startsWith(
+        QStringLiteral("Cannot convert the CCDSoft keywords of ") + files.filePath(5) + QStringLiteral(":\r\nIts pixel values")))
+        << test.dialogs.messageTexts()[2].toStdString();
+    // Four files could be read (the broken one could not); two of them were rewritten.
+    EXPECT_EQ(statuslog::text(*test.program),
+              logBefore + QStringLiteral("\r\nCCDSoft header conversion: 4 files checked, 2 changed."));
+
+    // Nothing selected: no question, nothing logged.
+    test.dialogs.messages.clear();
+    files.selectNone();
+    const QString logAfter = statuslog::text(*test.program);
+    convertCcdSoftFiles(*test.program);
+    EXPECT_TRUE(test.dialogs.messages.empty());
+    EXPECT_EQ(statuslog::text(*test.program), logAfter);
 
     struct Converted { const char *name; double exptime; const char *ccdTemp; };
     for (const auto &c : {Converted{"a.fit", 120.0, "-10"}, Converted{"d.fit", 60.0, ""}}) {

@@ -8,10 +8,12 @@
 #include "viewer/ImageView.h"
 #include "viewer/ImageViewer.h"
 #include "viewer/StatisticsPanel.h"
+#include "viewer/WindowPlacement.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -22,6 +24,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -132,10 +135,74 @@ TEST(ImageViewer, ShowsTheDocumentBetweenItsLimitsOrAnAutomaticStretch) {
     EXPECT_EQ(viewer.greyImage().constScanLine(0)[0], 0);
     EXPECT_EQ(viewer.greyImage().constScanLine(31)[63], 255);
 
+    // Median 1023.5 and robust sigma 759 put the black point below the minimum: it stays there.
     auto automatic = documentWith(ramp(64, 32), 500, 500);
     ImageViewer autoViewer(automatic);
-    EXPECT_LT(autoViewer.stretchLow(), autoViewer.stretchHigh());
-    EXPECT_NEAR(autoViewer.stretchLow(), 10, 2);
+    EXPECT_EQ(autoViewer.stretchLow(), 0);
+    EXPECT_EQ(autoViewer.stretchHigh(), 2047);
+}
+
+TEST(ImageViewer, AFrameWithoutLimitsOfItsOwnOpensWithTheAutomaticStretch) {
+    // A raw frame: a sky of 1000 (noise from the pattern), a few bright stars.
+    engine::Image raw(120, 90);
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 120; ++x)
+            raw.at(x, y) = static_cast<float>(1000 + (x * 7 + y * 13) % 41 - 20);
+    for (int star = 0; star < 6; ++star) {
+        raw.at(10 + 18 * star, 10 + 12 * star) = 60000.0f;
+        raw.at(12 + 18 * star, 30 + 9 * star) = 900.0f; // cold pixels: the black point is above them
+    }
+    const auto percentiles = engine::automaticDisplayLimits(raw);
+    const engine::ImageStatistics statistics = engine::imageStatistics(raw);
+    struct Case {
+        const char *label;
+        double low, high;
+        displaystretch::Preset opensWith;
+    };
+    for (const Case &c : {Case{"the whole 16-bit range", 0, 65535, displaystretch::Preset::Automatic},
+                          Case{"no limits in the file", percentiles.first, percentiles.second,
+                               displaystretch::Preset::Automatic},
+                          Case{"limits of its own", 950, 1200, displaystretch::Preset::DocumentLimits}}) {
+        SCOPED_TRACE(c.label);
+        ImageViewer viewer(documentWith(raw, c.low, c.high));
+        EXPECT_EQ(viewer.findChild<QComboBox *>("stretchPreset")->currentIndex(), static_cast<int>(c.opensWith));
+        if (c.opensWith != displaystretch::Preset::Automatic)
+            continue;
+        EXPECT_DOUBLE_EQ(viewer.stretchLow(), statistics.median - 2.8 * statistics.noise);
+        EXPECT_DOUBLE_EQ(viewer.stretchHigh(), 60000);
+        // The sky shows at a quarter of the grey range on every curve, not black, not white.
+        QPoint skyPixel(-1, -1);
+        for (int x = 0; x < raw.width && skyPixel.x() < 0; ++x)
+            if (raw.at(x, 50) == statistics.median)
+                skyPixel = QPoint(x, 50);
+        ASSERT_GE(skyPixel.x(), 0) << "a pixel at the median level";
+        for (const auto curve : {engine::StretchCurve::Linear, engine::StretchCurve::SquareRoot,
+                                 engine::StretchCurve::Logarithmic, engine::StretchCurve::Asinh}) {
+            SCOPED_TRACE(static_cast<int>(curve));
+            viewer.setCurve(curve);
+            EXPECT_NEAR(viewer.greyImage().pixelColor(skyPixel).value(), 64, 2);
+            EXPECT_DOUBLE_EQ(viewer.stretchHigh(), 60000);
+        }
+    }
+}
+
+TEST(ImageViewer, ShowsTheZoomLevelAndFitEnlargesASmallImage) {
+    ImageViewer viewer(documentWith(ramp(40, 30), 0, 1199));
+    viewer.resize(900, 600);
+    viewer.show();
+    viewer.zoomToFit();
+    EXPECT_GT(viewer.zoom(), 1.0);
+    EXPECT_TRUE(viewer.fitsWindow());
+    EXPECT_EQ(labelText(viewer, "zoomLevel"), QString::number(std::lround(viewer.zoom() * 100)) + " %");
+    viewer.zoomActualSize();
+    EXPECT_EQ(viewer.zoom(), 1.0);
+    EXPECT_FALSE(viewer.fitsWindow());
+    EXPECT_EQ(labelText(viewer, "zoomLevel"), "100 %");
+    sendKey(viewer, Qt::Key_Minus); // 1:1 is the least for an image that fit enlarges
+    EXPECT_EQ(viewer.zoom(), 1.0);
+    sendKey(viewer, Qt::Key_0);
+    EXPECT_TRUE(viewer.fitsWindow());
+    EXPECT_GT(viewer.zoom(), 1.0);
 }
 
 TEST(ImageViewer, ZoomsToFitAndToActualSize) {
@@ -236,7 +303,7 @@ TEST(ImageViewer, PresetsSetTheBlackAndWhitePoints) {
         double black, white, tolerance;
     };
     for (const Case &c : {Case{displaystretch::Preset::MinimumToMaximum, 0, 9999, 0},
-                          Case{displaystretch::Preset::Automatic, 50, 9950, 2},
+                          Case{displaystretch::Preset::Automatic, 0, 9999, 0}, // the sky's sigma is wide
                           Case{displaystretch::Preset::DocumentLimits, 1000, 2000, 0}}) {
         SCOPED_TRACE(static_cast<int>(c.preset));
         preset->setCurrentIndex(-1);
@@ -266,7 +333,7 @@ TEST(ImageViewer, DraggingAHistogramMarkerRestretchesAtOnce) {
     EXPECT_EQ(viewer.stretchLow(), 2000);
     EXPECT_NEAR(viewer.stretchHigh(), 6000, (histogram.rangeHigh() - histogram.rangeLow()) / histogram.width() + 1);
     EXPECT_NEAR(viewer.greyImage().constScanLine(50)[0], 191, 2); // 3000 of 4000
-    EXPECT_EQ(viewer.findChild<QComboBox *>("stretchPreset")->currentIndex(), -1);
+    EXPECT_EQ(viewer.findChild<QComboBox *>("stretchPreset")->currentText(), "Custom");
 
     // The black marker cannot be pulled past the white one.
     const double blackX = histogram.xOf(2000);
@@ -382,13 +449,13 @@ TEST(ImageViewer, ZoomAndStretchSurviveAResize) {
 TEST(ImageViewer, HeaderButtonOpensTheDocumentsFile) {
     auto unsaved = documentWith(ramp(8, 8), 0, 63);
     QStringList opened;
-    ImageViewer withoutFile(unsaved, nullptr, [&opened](const QString &path) { opened << path; });
+    ImageViewer withoutFile(unsaved, nullptr, [&opened](const QString &path, QWidget &) { opened << path; });
     EXPECT_FALSE(withoutFile.findChild<QPushButton *>("header")->isEnabled());
 
     TemporaryFolder folder;
     const std::string path = folder.file("m31 light.fits");
     unsaved->SaveFile(path, 3, false, 1);
-    ImageViewer viewer(unsaved, nullptr, [&opened](const QString &path) { opened << path; });
+    ImageViewer viewer(unsaved, nullptr, [&opened](const QString &path, QWidget &) { opened << path; });
     auto *header = viewer.findChild<QPushButton *>("header");
     ASSERT_TRUE(header->isEnabled());
     header->click();
@@ -448,6 +515,91 @@ TEST(ImageViewerStatistics, LightFramesShowTheirStarsOthersDoNot) {
         ImageViewer viewer(document);
         EXPECT_EQ(labelText(viewer, "statStars"), c.stars);
         EXPECT_EQ(labelText(viewer, "statFwhm") == "-", c.stars == "-");
+        // An area's figures are the area's, its stars too.
+        viewer.view().setSelection(QRect(0, 0, 42, 42));
+        EXPECT_EQ(labelText(viewer, "statStars"), c.stars == "-" ? "-" : "1");
+        viewer.view().setSelection(QRect());
+        EXPECT_EQ(labelText(viewer, "statStars"), c.stars);
+    }
+}
+
+TEST(ImageViewerStatistics, NumbersUseTheLocalesDecimalMark) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(StatisticsPanel::level(1234.5), "1234,50");
+    EXPECT_EQ(StatisticsPanel::level(0.00125), "0,00125");
+    ImageViewer viewer(documentWith(ramp(10, 10), 0, 99));
+    EXPECT_EQ(labelText(viewer, "statMean"), "49,50");
+    QLocale::setDefault(before);
+    EXPECT_EQ(StatisticsPanel::level(1234.5), "1234.50");
+}
+
+TEST(DisplayStretch, HistogramOfWholeNumbersHasNoEmptyBinsBetweenLevels) {
+    struct Case {
+        const char *label;
+        double low, high;
+        bool wholeNumbers;
+        double binLow, binHigh;
+        int bins;
+    };
+    for (const Case &c : {Case{"fewer levels than bins", 990, 1010, true, 989.5, 1010.5, 21},
+                          Case{"three levels per bin", 0, 1499, true, -0.5, 1499.5, 500},
+                          Case{"fractional data", 0.25, 7.75, false, 0.25, 7.75, 512},
+                          Case{"one level", 42, 42, true, 41.5, 43.5, 2}}) {
+        SCOPED_TRACE(c.label);
+        const displaystretch::HistogramBins bins = displaystretch::histogramBins(c.low, c.high, c.wholeNumbers, 512);
+        EXPECT_DOUBLE_EQ(bins.low, c.binLow);
+        EXPECT_DOUBLE_EQ(bins.high, c.binHigh);
+        EXPECT_EQ(bins.bins, c.bins);
+        if (c.wholeNumbers) {
+            // Each bin holds the same whole count of levels.
+            const double perBin = (bins.high - bins.low) / bins.bins;
+            EXPECT_DOUBLE_EQ(perBin, std::round(perBin));
+        }
+    }
+    engine::Image image = ramp(10, 10);
+    EXPECT_TRUE(displaystretch::holdsWholeNumbers(image));
+    image.at(3, 3) = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(displaystretch::holdsWholeNumbers(image));
+    image.at(4, 4) = 2.5f;
+    EXPECT_FALSE(displaystretch::holdsWholeNumbers(image));
+}
+
+TEST(WindowPlacement, ViewersCascadeAndStayOnTheScreen) {
+    const QRect screen(0, 0, 1600, 1000);
+    struct Case {
+        const char *label;
+        QSize wanted;
+        std::optional<QRect> previous;
+        QRect expected;
+    };
+    for (const Case &c : {
+             Case{"first, at the left", {1100, 700}, std::nullopt, {32, 32, 1100, 700}},
+             Case{"next, cascaded", {1100, 700}, QRect(250, 150, 1100, 700), {282, 182, 1100, 700}},
+             Case{"off the screen: back to the corner", {1100, 700}, QRect(480, 280, 1100, 700), {0, 0, 1100, 700}},
+             Case{"larger than the screen", {2000, 1200}, std::nullopt, {32, 32, 1440, 900}},
+         }) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(windowplacement::cascaded(c.wanted, screen, c.previous), c.expected);
+    }
+}
+
+TEST(WindowPlacement, HeaderWindowOpensBesideItsViewer) {
+    const QRect screen(0, 0, 1600, 1000);
+    struct Case {
+        const char *label;
+        QRect anchor;
+        QSize wanted;
+        QRect expected;
+    };
+    for (const Case &c : {
+             Case{"room on the right", {100, 100, 900, 600}, {600, 800}, {1000, 100, 600, 800}},
+             Case{"room on the left only", {700, 50, 900, 600}, {600, 800}, {100, 50, 600, 800}},
+             Case{"no room: at the right edge, cut to the screen", {200, 300, 1300, 600}, {600, 1200},
+                  {1000, 0, 600, 1000}},
+         }) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(windowplacement::beside(c.wanted, c.anchor, screen), c.expected);
     }
 }
 

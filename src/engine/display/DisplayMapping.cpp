@@ -14,6 +14,8 @@ namespace {
 constexpr double kLogStrength = 1000.0;
 constexpr double kAsinhStrength = 10.0;
 
+} // namespace
+
 double curveAt(StretchCurve curve, double t) {
     switch (curve) {
     case StretchCurve::Linear:
@@ -28,13 +30,25 @@ double curveAt(StretchCurve curve, double t) {
     return t;
 }
 
-} // namespace
+double midtonesTransfer(double midtone, double x) {
+    if (x <= 0.0)
+        return 0.0;
+    if (x >= 1.0)
+        return 1.0;
+    return (midtone - 1.0) * x / ((2.0 * midtone - 1.0) * x - midtone);
+}
 
-DisplayLut displayLut(StretchCurve curve) {
+double midtoneBringing(double from, double to) {
+    // The transfer is its own inverse in this sense: the midtone that takes `from` to `to`
+    // is the transfer of `from` with `to` as midtone.
+    return midtonesTransfer(to, from);
+}
+
+DisplayLut displayLut(StretchCurve curve, double midtone) {
     DisplayLut lut;
     const double last = static_cast<double>(kDisplayLutSize - 1);
     for (std::size_t i = 0; i < kDisplayLutSize; ++i) {
-        const double level = 255.0 * curveAt(curve, static_cast<double>(i) / last);
+        const double level = 255.0 * midtonesTransfer(midtone, curveAt(curve, static_cast<double>(i) / last));
         lut[i] = static_cast<std::uint8_t>(std::clamp(std::lround(level), 0L, 255L));
     }
     return lut;
