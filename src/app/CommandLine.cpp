@@ -3,7 +3,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
-#include <cstring>
+#include <algorithm>
 
 namespace {
 
@@ -43,8 +43,10 @@ CommandLine parseCommandLine(const QStringList &arguments) {
     // QCommandLineParser skips the first argument as the program's name.
     if (!parser.parse(QStringList{QStringLiteral("morvane")} + arguments))
         return refused(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
-        return refused(QStringLiteral("Unexpected argument: ") + parser.positionalArguments().first());
+    const QStringList files = parser.positionalArguments();
+    if (!files.isEmpty() && std::any_of(kModeOptions.begin(), kModeOptions.end(),
+                                        [&parser](const QString &name) { return parser.isSet(name); }))
+        return refused(QStringLiteral("Unexpected argument: ") + files.first());
 
     QStringList modes;
     for (const QString &name : kModeOptions)
@@ -72,6 +74,7 @@ CommandLine parseCommandLine(const QStringList &arguments) {
     options.prefix = valueOf(parser, QStringLiteral("prefix"));
     options.confirmQuestions = parser.isSet(QStringLiteral("yes"));
     options.matchGroups = parser.isSet(QStringLiteral("match-groups"));
+    options.files = files;
     if (options.group && options.group->isEmpty())
         return refused(QStringLiteral("--group needs a group name."));
     return options;
@@ -80,6 +83,8 @@ CommandLine parseCommandLine(const QStringList &arguments) {
 bool runsWithoutWindow(int argc, const char *const *argv) {
     for (int index = 1; index < argc; ++index) {
         const QString argument = QString::fromLocal8Bit(argv[index]);
+        if (argument == QStringLiteral("--"))
+            return false;
         if (argument.startsWith(QStringLiteral("--")))
             return true;
         for (const QString &name : kModeOptions)
@@ -91,9 +96,12 @@ bool runsWithoutWindow(int argc, const char *const *argv) {
 
 QString usageText() {
     return QStringLiteral(
-        "Usage: morvane [--run [OPTIONS] | --list-groups | --help | --version]\n"
+        "Usage: morvane [FILE...]\n"
+        "       morvane --run [OPTIONS]\n"
+        "       morvane --list-groups | --help | --version\n"
         "\n"
-        "Without arguments the window opens. With --run the batch that Process starts runs\n"
+        "Without arguments the window opens; each FILE given (a FITS image) is shown in the\n"
+        "image viewer once it has opened. With --run the batch that Process starts runs\n"
         "without a window, with the stored settings and these overrides for this run only:\n"
         "\n"
         "  --group NAME          calibration group NAME (the group file NAME.dat)\n"
@@ -110,10 +118,14 @@ QString usageText() {
         "  --version             show the version\n"
         "\n"
         "The status log is printed to standard output, message boxes to standard error.\n"
+        "\n"
         "Exit codes of --run:\n"
-        "  0  the run completed (\"Processing completed.\")\n"
-        "  1  the run was aborted\n"
-        "  2  bad arguments, a missing group or folder, or a same-folders question without --yes\n"
-        "  3  another batch run holds the lock file morvane.lock in the data folder\n"
-        "  4  the run completed, but some images matched no calibration group and were skipped\n");
+        "  0  the run completed (the log ends with \"Processing completed.\")\n"
+        "  1  the run was aborted (an error, a calibration that failed, nothing selected)\n"
+        "  2  bad arguments, a missing group or folder (the message names it), or an output\n"
+        "     folder equal to the input folder without --yes\n"
+        "  3  another batch run, from a window or the command line, holds the lock file\n"
+        "     morvane.lock in the data folder; nothing was run\n"
+        "  4  the run completed, but some images matched no calibration group and were\n"
+        "     skipped\n");
 }

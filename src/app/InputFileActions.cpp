@@ -11,6 +11,7 @@
 #include "viewer/FitsHeaderView.h"
 #include "viewer/ViewFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <optional>
@@ -58,6 +59,11 @@ void showInputFileHeader(Program &program, HeaderRequest request) {
 void openInputFile(Program &program) {
     if (const auto row = entryOrRefusal(program, kNoFilesInFolder))
         viewFile(program, program.frmControl->File2->filePath(*row));
+}
+
+void openCommandLineFiles(Program &program, const QStringList &paths) {
+    for (const QString &path : paths)
+        viewFile(program, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
 }
 
 void deleteInputFile(Program &program) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class Program;
 
@@ -29,6 +30,10 @@ enum class HeaderRequest { InfoButton, DoubleClick };
 void showInputFileHeader(Program &program, HeaderRequest request);
 /// Open: the current input file in a new document, shown in the image viewer.
 void openInputFile(Program &program);
+/// The files named on the command line (as "Open with" passes them), after start-up: each
+/// in a document and image viewer of its own, a relative path taken from the current
+/// folder. A file that does not open is reported with its path; the others still open.
+void openCommandLineFiles(Program &program, const QStringList &paths);
 /// Del: the current input file deleted after confirmation.
 void deleteInputFile(Program &program);
 

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/HeadlessRun.h"
+#include "app/MainWindowActions.h"
 #include "app/Startup.h"
 #include "engine/automation/ObjectRegistry.h"
 #include "engine/core/MemoryPolicy.h"
@@ -68,5 +69,6 @@ int main(int argc, char *argv[]) {
     windowDialogs.setParentWindow(program.frmControl.get());
     if (!startProgram(program))
         return 1;
+    openCommandLineFiles(program, options.files);
     return QApplication::exec();
 }

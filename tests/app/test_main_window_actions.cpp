@@ -1,5 +1,6 @@
 #include "MouseInput.h"
 #include "TestProgram.h"
+#include "app/MainWindowActions.h"
 #include "fits/SyntheticFits.h"
 #include "forms/FitsHeaderWindow.h"
 #include "forms/MainWindow.h"
@@ -305,6 +306,27 @@ TEST_F(MainWindowActionsTest, OpenOfAFileGoneOrUnreadableIsReportedWithItsPath) 
         EXPECT_TRUE(lastMessage().text.contains(input + name));
     }
     EXPECT_TRUE(window().findChildren<ImageViewer *>().isEmpty());
+}
+
+TEST_F(MainWindowActionsTest, FilesOfTheCommandLineOpenEachInAViewerAndAMissingOneIsNamed) {
+    const QString night = folder("night");
+    writeImage(night, "M42_001.fit");
+    writeImage(night, "M42_002.fts");
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(night));
+    openCommandLineFiles(*t.program, {"M42_001.fit", "gone.fit", night + "M42_002.fts"});
+    QDir::setCurrent(previous);
+
+    ASSERT_EQ(t.dialogs.messages.size(), 1u);
+    EXPECT_TRUE(lastMessage().text.startsWith("Error #"));
+    EXPECT_TRUE(lastMessage().text.contains(night + "gone.fit")) << lastMessage().text.toStdString();
+    QStringList shown;
+    for (const ImageViewer *viewer : window().findChildren<ImageViewer *>()) {
+        EXPECT_TRUE(viewer->isVisible());
+        shown.append(QString::fromStdString(viewer->document()->filePath()));
+    }
+    shown.sort();
+    EXPECT_EQ(shown, QStringList({night + "M42_001.fit", night + "M42_002.fts"}));
 }
 
 TEST_F(MainWindowActionsTest, DelAsksAboutTheCurrentFileAndNoKeepsIt) {
