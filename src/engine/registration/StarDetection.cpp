@@ -86,8 +86,8 @@ bool centreFlatTop(const cv::Mat &image, int cx, int cy, double background, doub
             ++r;
         reach = std::max(reach, r);
     }
-    // The disc follows the centre, which may settle up to 2 pixels from (cx, cy).
-    const int radius = reach + 3, span = radius + 2;
+    // The disc follows the centre, which lies on the plateau with (cx, cy): within reach of it.
+    const int radius = reach + 3, span = radius + reach;
     if (reach >= maxFlatTopReach || cx - span < 0 || cy - span < 0 || cx + span >= image.cols || cy + span >= image.rows)
         return false;
     // The step 6t^5 - 15t^4 + 10t^3 of t, the logarithm of the level from the lower isophote
@@ -126,7 +126,7 @@ bool centreFlatTop(const cv::Mat &image, int cx, int cy, double background, doub
         if (!(total > 0) || !(flux > 0))
             return false;
         xc = sx / total, yc = sy / total;
-        if (std::abs(xc - cx) > 2.0 || std::abs(yc - cy) > 2.0)
+        if (std::abs(xc - cx) > reach || std::abs(yc - cy) > reach)
             return false;
     }
     // A pixel changing by dI moves the centre by slope(I) edge dI (x - xc) / total.

@@ -147,3 +147,36 @@ TEST(StarMatching, LeavesOutPairsFarOffForTheirErrorsAndReportsTheResidualOfThos
     EXPECT_LE(match->matchedStars, clean + 10);
     EXPECT_NEAR(match->rmsPixels, std::sqrt(keptSquares / clean), 0.25 * std::sqrt(keptSquares / clean));
 }
+
+TEST(StarDetection, TellsCutOffCoresFromRoundTopsWhereverTheStarFallsOnThePixels) {
+    // One star at a known position, FWHM 3.8 to 5.9 px, centred on a pixel, an edge, a corner or
+    // anywhere; bright but whole, or twenty times brighter and cut off at a full well (each
+    // pixel's within 1 %) or at the 16-bit ceiling.
+    struct Cut { const char *label; double fullWell; bool ceiling; };
+    const Cut cuts[] = {{"whole", 1e9, false}, {"full well 30000", 30000, false}, {"full well 45000", 45000, false},
+                        {"16-bit ceiling", 1e9, true}};
+    const double peak = 40000.0;
+    unsigned seed = 1;
+    for (const double sigma : {1.6, 2.5})
+        for (const engine::Point2 phase : {engine::Point2{0, 0}, {0.5, 0}, {0.5, 0.5}, {0.23, 0.71}})
+            for (const Cut &cut : cuts) {
+                SCOPED_TRACE(testing::Message() << cut.label << ", sigma " << sigma << ", at +" << phase.x << ", +" << phase.y);
+                const bool whole = cut.fullWell > 1e8 && !cut.ceiling;
+                const starfield::SkyStar star{64 + phase.x, 64 + phase.y,
+                                              (whole ? 1.0 : 20.0) * peak * 2 * 3.14159265 * sigma * sigma};
+                engine::Image image = starfield::render(128, 128, {star}, {}, {.psfSigma = sigma, .noise = false});
+                std::mt19937 random(++seed);
+                std::normal_distribution<double> normal(0.0, 1.0);
+                for (float &v : image.pixels) {
+                    const double level = std::min<double>(v, cut.fullWell * (1.0 + 0.01 * normal(random)));
+                    const double noisy = level + std::sqrt(64.0 + level) * normal(random);
+                    v = static_cast<float>(cut.ceiling ? std::min(noisy, 65535.0) : noisy);
+                }
+                const auto found = engine::detectStars(image, 5);
+                ASSERT_EQ(found.size(), 1u);
+                EXPECT_EQ(found[0].flatTopped, !whole);
+                EXPECT_LT(found[0].uncertainty, 0.05);
+                EXPECT_LT(std::hypot(found[0].position.x - star.x, found[0].position.y - star.y),
+                          5 * found[0].uncertainty);
+            }
+}
