@@ -70,7 +70,14 @@ std::string usageText() {
            "  --combine C[,C]    stacks of the registered lights, each timed: sum, average or median\n"
            "                     (default median; e.g. average,median)\n"
            "  --input DIR        use an existing night: DIR/bias, DIR/dark, DIR/flat, DIR/light\n"
-           "                     holding FITS files (*.fit, *.fits, *.fts); no synthetic night is made\n"
+           "                     holding FITS files (*.fit, *.fits, *.fts); no synthetic night is made;\n"
+           "                     without bias, dark and flat frames the lights are registered and\n"
+           "                     stacked as they are\n"
+           "  --real-field FILE  synthesise a night of 20 lights alone (no calibration frames) from\n"
+           "                     the real star image FILE (its first image): magnified 2 x, each\n"
+           "                     light under a known shift, turn (up to 180 degrees), scale and one\n"
+           "                     mirrored, with noise, hot pixels and cosmic rays; saturated cores\n"
+           "                     stay flat (e.g. a space telescope's globular cluster frame)\n"
            "  --output DIR       where the synthetic night (DIR/night), the masters and the\n"
            "                     calibrated lights (DIR/calibrated), the stacked image and\n"
            "                     transforms.csv (each light's affine map onto the first) are written\n"
@@ -135,6 +142,8 @@ std::optional<BenchOptions> parseOptions(int argc, char **argv) {
                 ok = (options.align = indexOf(value, {"auto", "stars", "none"})) >= 0;
             else if (option == "--combine")
                 ok = readNames(value, {"sum", "average", "median"}, options.combines);
+            else if (option == "--real-field")
+                options.realField = value;
             else if (option == "--input")
                 options.input = value;
             else if (option == "--output")

@@ -19,6 +19,7 @@ struct BenchOptions {
     int align = 1;              // stacking of the calibrated lights: 0 auto, 1 stars, 2 none
     std::vector<int> combines{2}; // stacks of the registered lights: 0 sum, 1 average, 2 median
     std::string input;          // an existing night (bias/, dark/, flat/, light/); empty: synthesise one
+    std::string realField;      // a real star image to make a night of lights alone from; empty: none
     std::string output = "night-bench";
     bool writeNightOnly = false; // write the synthetic night into --output and stop
     bool bloom = false;         // run the bloom-removal stage instead of a night

@@ -7,6 +7,7 @@
 #include "BloomBench.h"
 #include "DisplayBench.h"
 #include "ProcessingBench.h"
+#include "RealFieldNight.h"
 #include "StackBench.h"
 #include "StageMeter.h"
 #include "SyntheticNight.h"
@@ -75,13 +76,15 @@ std::string backgroundProfile(const engine::Image &image) {
     return text;
 }
 
-void calibrateLights(engine::Application &application, bench::StageMeter &meter, const bench::NightFiles &night,
-                     const fs::path &output) {
+/// Calibrates and saves each light: the saved files' paths.
+std::vector<std::string> calibrateLights(engine::Application &application, bench::StageMeter &meter,
+                                         const bench::NightFiles &night, const fs::path &output) {
     const fs::path folder = output / "calibrated";
     fs::remove_all(folder); // a stack of this folder must hold this run's lights only
     fs::create_directories(folder);
     double openSeconds = 0.0, calibrateSeconds = 0.0, saveSeconds = 0.0;
     std::string rawProfile, calibratedProfile;
+    std::vector<std::string> calibrated;
     const auto since = [](std::chrono::steady_clock::time_point &mark) {
         const auto now = std::chrono::steady_clock::now();
         const double seconds = std::chrono::duration<double>(now - mark).count();
@@ -100,7 +103,8 @@ void calibrateLights(engine::Application &application, bench::StageMeter &meter,
         if (path == night.light.front())
             calibratedProfile = backgroundProfile(document->imageArray());
         calibrateSeconds += since(mark);
-        document->SaveFile((folder / (fs::path(path).stem().string() + "_CAL.fit")).string(), 3, false, 1);
+        calibrated.push_back((folder / (fs::path(path).stem().string() + "_CAL.fit")).string());
+        document->SaveFile(calibrated.back(), 3, false, 1);
         saveSeconds += since(mark);
     }
     meter.stop();
@@ -109,13 +113,54 @@ void calibrateLights(engine::Application &application, bench::StageMeter &meter,
     std::printf("  first light, background median at the corners and centre (TL TR C BL BR):\n"
                 "    raw         %s\n    calibrated  %s\n",
                 rawProfile.c_str(), calibratedProfile.c_str());
+    return calibrated;
+}
+
+/// Builds the masters of the kinds the night has, sets them up and calibrates its lights:
+/// the calibrated lights' paths.
+std::vector<std::string> calibrateNight(const bench::BenchOptions &options, const bench::NightFiles &night,
+                                        bench::StageMeter &meter, const fs::path &output) {
+    const auto application = std::make_shared<engine::Application>();
+    application->CalMedianDark = options.median;
+    application->CalMedianFlat = options.median;
+    application->CalAutoFlat = options.autoFlat;
+    application->CalScaleType = options.scaleType;
+
+    using App = engine::Application;
+    std::vector<std::pair<AddFrame, std::string>> masters;
+    const std::string bias =
+        buildMaster(*application, meter, "bias", "BIAS", masters, &App::CalAddBias, night.bias, &App::CalMasterBias, output);
+    if (!bias.empty())
+        masters.emplace_back(&App::CalAddBias, bias);
+    const std::string dark =
+        buildMaster(*application, meter, "dark", "DARK", masters, &App::CalAddDark, night.dark, &App::CalMasterDark, output);
+    if (!dark.empty())
+        masters.emplace_back(&App::CalAddDark, dark);
+    const std::string flat =
+        buildMaster(*application, meter, "flat", "FLAT", masters, &App::CalAddFlat, night.flat, &App::CalMasterFlat, output);
+    if (!flat.empty())
+        masters.emplace_back(&App::CalAddFlat, flat);
+
+    meter.start("calibration_set", "calibration set from the masters");
+    application->CalClear();
+    for (const auto &[add, path] : masters)
+        ((*application).*add)(path);
+    application->CalSet();
+    meter.stop();
+    return calibrateLights(*application, meter, night, output);
 }
 
 int run(const bench::BenchOptions &options) {
     const fs::path output = options.output;
     fs::create_directories(output);
     bench::NightFiles night;
-    if (options.input.empty()) {
+    if (!options.realField.empty()) {
+        std::printf("Writing 20 lights seeing %s into %s ...\n", options.realField.c_str(), (output / "night").c_str());
+        std::fflush(stdout);
+        night = bench::writeRealFieldNight((output / "night").string(), options.realField);
+        if (options.writeNightOnly)
+            return 0;
+    } else if (options.input.empty()) {
         bench::NightPlan plan;
         plan.width = options.width;
         plan.height = options.height;
@@ -141,42 +186,21 @@ int run(const bench::BenchOptions &options) {
                 night.dark.size(), night.flat.size(), night.light.size(), options.median ? "median" : "average",
                 options.scaleType, options.autoFlat ? ", auto flat" : "");
 
-    const auto application = std::make_shared<engine::Application>();
-    application->CalMedianDark = options.median;
-    application->CalMedianFlat = options.median;
-    application->CalAutoFlat = options.autoFlat;
-    application->CalScaleType = options.scaleType;
     bench::StageMeter meter;
-
-    using App = engine::Application;
-    std::vector<std::pair<AddFrame, std::string>> masters;
-    const std::string bias =
-        buildMaster(*application, meter, "bias", "BIAS", masters, &App::CalAddBias, night.bias, &App::CalMasterBias, output);
-    if (!bias.empty())
-        masters.emplace_back(&App::CalAddBias, bias);
-    const std::string dark =
-        buildMaster(*application, meter, "dark", "DARK", masters, &App::CalAddDark, night.dark, &App::CalMasterDark, output);
-    if (!dark.empty())
-        masters.emplace_back(&App::CalAddDark, dark);
-    const std::string flat =
-        buildMaster(*application, meter, "flat", "FLAT", masters, &App::CalAddFlat, night.flat, &App::CalMasterFlat, output);
-    if (!flat.empty())
-        masters.emplace_back(&App::CalAddFlat, flat);
-
-    meter.start("calibration_set", "calibration set from the masters");
-    application->CalClear();
-    for (const auto &[add, path] : masters)
-        ((*application).*add)(path);
-    application->CalSet();
-    meter.stop();
-    calibrateLights(*application, meter, night, output);
-    if (!night.light.empty())
-        bench::stackLights(meter, (output / "calibrated" / "*_CAL.fit").string(), options.align, options.combines,
-                           output.string());
+    std::vector<std::string> lights = night.light;
+    const bool calibration = !(night.bias.empty() && night.dark.empty() && night.flat.empty());
+    if (calibration)
+        lights = calibrateNight(options, night, meter, output);
+    else
+        std::printf("No calibration frames (bias, dark and flat empty or missing): the lights are registered and "
+                    "stacked as they are.\n");
+    if (!lights.empty())
+        bench::stackLights(meter, lights, options.align, options.combines, output.string());
     std::printf("\n");
     meter.printSummary();
     meter.writeTable((output / "timings.tsv").string());
-    std::printf("Masters in %s, calibrated lights in %s\n", output.c_str(), (output / "calibrated").c_str());
+    if (calibration)
+        std::printf("Masters in %s, calibrated lights in %s\n", output.c_str(), (output / "calibrated").c_str());
     return 0;
 }
 

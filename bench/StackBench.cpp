@@ -27,13 +27,15 @@ std::optional<double> number(const engine::FitsHeader &header, const char *keywo
     return std::nullopt;
 }
 
-/// Where a synthetic light sees the sky, from its header; nullopt for other frames.
-std::optional<engine::AffineTransform> placementOf(const std::string &path) {
-    const engine::FitsImageReader reader(path);
-    const auto dx = number(reader.header(), "SHIFTX"), dy = number(reader.header(), "SHIFTY");
+/// Where a synthetic light sees the sky, from its header (SHIFTX, SHIFTY, and when present
+/// ROTANGLE, SKYSCALE and SKYMIRR, 1 for mirrored); nullopt for other frames.
+std::optional<engine::AffineTransform> placementOf(const engine::StackFrame &frame) {
+    const engine::FitsHeader &header = frame.header;
+    const auto dx = number(header, "SHIFTX"), dy = number(header, "SHIFTY");
     if (!dx || !dy)
         return std::nullopt;
-    return lightPlacement(reader.width(), reader.height(), *dx, *dy, number(reader.header(), "ROTANGLE").value_or(0.0));
+    return lightPlacement(frame.width, frame.height, *dx, *dy, number(header, "ROTANGLE").value_or(0.0),
+                          number(header, "SKYSCALE").value_or(1.0), number(header, "SKYMIRR").value_or(0.0) != 0.0);
 }
 
 /// RMS of |found(p) - truth(p)| over a 16 x 16 grid spanning the frame.
@@ -74,11 +76,17 @@ void writeTransforms(const engine::StackReport &report, const fs::path &path) {
 
 } // namespace
 
-void stackLights(StageMeter &meter, const std::string &pattern, int align, const std::vector<int> &combines,
+void stackLights(StageMeter &meter, const std::vector<std::string> &paths, int align, const std::vector<int> &combines,
                  const std::string &folder) {
     meter.start("register", std::string("register (") + alignNames[align] + "): read, align, resample, park");
+    std::vector<engine::StackFrame> frames;
+    for (const std::string &path : paths) {
+        const engine::FitsImageReader reader(path);
+        frames.push_back({path, reader.width(), reader.height(), reader.header(),
+                          [path] { return engine::FitsImageReader(path).readImage(); }});
+    }
     const engine::PreparedStack prepared =
-        engine::prepareStack(engine::stackFramesOf(pattern), static_cast<engine::AlignMethod>(align), true);
+        engine::prepareStack(frames, static_cast<engine::AlignMethod>(align), true);
     meter.stop();
     const engine::StackReport &report = prepared.report;
     std::printf("  %d of %zu frames aligned\n", report.combined, report.frames.size());
@@ -95,16 +103,18 @@ void stackLights(StageMeter &meter, const std::string &pattern, int align, const
     writeTransforms(report, fs::path(folder) / "transforms.csv");
 
     // Registration error against the synthetic night's known placements.
-    const auto referencePlacement = placementOf(report.frames.front().name);
+    const auto referencePlacement = placementOf(frames.front());
     double sum = 0, worst = 0;
     int measured = 0;
     for (std::size_t i = 1; i < report.frames.size() && referencePlacement; ++i) {
         const engine::FrameOutcome &frame = report.frames[i];
-        const auto placement = placementOf(frame.name);
+        const auto placement = placementOf(frames[i]);
         if (!frame.included || !placement)
             continue;
         const engine::AffineTransform truth = referencePlacement->after(placement->inverse());
         const double error = gridError(frame.alignment.transform, truth, prepared.width, prepared.height);
+        std::printf("  %s: error %.4f px, %d stars paired, rms_px %.4f\n", fs::path(frame.name).filename().c_str(),
+                    error, frame.alignment.stars, frame.alignment.rmsPixels);
         sum += error * error;
         worst = std::max(worst, error);
         ++measured;

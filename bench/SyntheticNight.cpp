@@ -205,10 +205,12 @@ NightFiles writeSyntheticNight(const std::string &folder, const NightPlan &plan)
     return night;
 }
 
-engine::AffineTransform lightPlacement(int width, int height, double dx, double dy, double degrees) {
-    const double a = degrees * pi / 180.0;
+engine::AffineTransform lightPlacement(int width, int height, double dx, double dy, double degrees, double scale,
+                                       bool mirrored) {
+    const double a = degrees * pi / 180.0, m = mirrored ? -1.0 : 1.0;
     const double cx = (width - 1) / 2.0, cy = (height - 1) / 2.0;
-    engine::AffineTransform t{std::cos(a), -std::sin(a), 0.0, std::sin(a), std::cos(a), 0.0};
+    engine::AffineTransform t{scale * std::cos(a) * m, -scale * std::sin(a), 0.0,
+                              scale * std::sin(a) * m, scale * std::cos(a), 0.0};
     const engine::Point2 centre = t.apply({cx, cy});
     t.tx = cx - centre.x + dx;
     t.ty = cy - centre.y + dy;

@@ -31,9 +31,11 @@ struct NightPlan {
 /// current and shot noise.
 NightFiles writeSyntheticNight(const std::string &folder, const NightPlan &plan);
 
-/// Where a light sees the sky: sky (first light's) pixel coordinates -> this light's, turned
-/// by `degrees` about the frame's centre, then shifted by (dx, dy).
-engine::AffineTransform lightPlacement(int width, int height, double dx, double dy, double degrees);
+/// Where a light sees the sky: sky pixel coordinates -> this light's, mirrored left-right when
+/// asked, turned by `degrees` and scaled by `scale` about the frame's centre, then shifted by
+/// (dx, dy).
+engine::AffineTransform lightPlacement(int width, int height, double dx, double dy, double degrees,
+                                       double scale = 1.0, bool mirrored = false);
 
 /// The FITS files (*.fit, *.fits, *.fts) of folder/bias, dark, flat and light, by name.
 NightFiles listNight(const std::string &folder);

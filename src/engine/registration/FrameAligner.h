@@ -20,8 +20,8 @@ struct FrameAlignment {
     bool aligned = false;
     std::string failure;        // why not, when not aligned
     AffineTransform transform;  // frame pixel coordinates -> reference pixel coordinates
-    int stars = 0;              // star matching: stars paired (the reference: stars found)
-    double rmsPixels = 0.0;     // star matching: RMS distance of the paired stars
+    int stars = 0;              // star matching: stars paired and kept in the fit (the reference: stars found)
+    double rmsPixels = 0.0;     // star matching: RMS distance of those stars after the fit
 };
 
 /// Measures frames against one reference frame with the chosen method.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace engine {
 namespace {
@@ -19,6 +20,10 @@ constexpr int fitRadius = 7;       // pixels used in the centre fit
 constexpr int ringInner = 9, ringOuter = 12; // local background ring (box distances)
 constexpr int fitIterations = 12;
 constexpr double minSigma = 0.7, maxSigma = fitRadius / 3.0; // window widths, pixels
+constexpr double plateauTolerance = 0.05; // of the peak above the background: a flat top's spread
+constexpr double minPlateauSignal = 50.0; // noise levels: no flatter top can be told from noise
+constexpr double lowerIsophote = 0.02;    // of the cut level: where a flat top's centroid starts
+constexpr int maxFlatTopReach = 24;       // pixels from the peak to the lower isophote
 
 struct Candidate {
     int x, y;
@@ -35,10 +40,115 @@ double localBackground(const cv::Mat &image, int cx, int cy, std::vector<float> 
     return scratch.empty() ? 0.0 : medianInPlace(scratch.data(), scratch.size());
 }
 
+/// The level above the background at which the star's core is cut off (by saturation, a
+/// non-linear response or the converter's ceiling, whatever its value), or infinity when it is
+/// not: a plateau of pixels within plateauTolerance of the brightest one, more of them than the
+/// 2 x 2 block among which a star centred on a pixel corner shares its peak, standing far out of
+/// the noise. The level lies below every pixel of the plateau, which then reads as one flat
+/// value: its pixels' own spread (each pixel's full well differs) carries no position.
+double flatTopLevel(const cv::Mat &image, int cx, int cy, double background, double noise) {
+    float brightest = image.at<float>(cy, cx);
+    for (int y = cy - 2; y <= cy + 2; ++y)
+        for (int x = cx - 2; x <= cx + 2; ++x)
+            brightest = std::max(brightest, image.at<float>(y, x));
+    const double top = brightest - background;
+    const double none = std::numeric_limits<double>::infinity();
+    if (!(top > minPlateauSignal * noise))
+        return none;
+    const double near = background + (1.0 - plateauTolerance) * top;
+    int count = 0, left = cx + 2, right = cx - 2, low = cy + 2, high = cy - 2;
+    for (int y = cy - 2; y <= cy + 2; ++y)
+        for (int x = cx - 2; x <= cx + 2; ++x)
+            if (image.at<float>(y, x) >= near) {
+                ++count;
+                left = std::min(left, x), right = std::max(right, x);
+                low = std::min(low, y), high = std::max(high, y);
+            }
+    const bool flat = count > 4 || right - left > 1 || high - low > 1;
+    return flat ? (1.0 - 2.0 * plateauTolerance) * top : none;
+}
+
+/// Centres a star whose core is cut off at `cut` above the background: the centroid of its
+/// light weighted by how far each pixel stands between two isophotes, lowerIsophote x cut and
+/// cut (a smooth step: 0 below, 1 above, so that the weights change smoothly across the star
+/// and do not depend on where its centre falls within a pixel), over a disc reaching past the
+/// lower one. For a symmetric star both isophotes are circles about its centre, so the
+/// plateau's own pixels, which carry no position, count alike; only the pixels between the
+/// isophotes add noise, and the centre's error is propagated from theirs. False when the star
+/// is too large to centre here.
+bool centreFlatTop(const cv::Mat &image, int cx, int cy, double background, double cut, double noise, Star &star) {
+    const double lower = lowerIsophote * cut;
+    // How far the star stands above the lower isophote, along the row and the column.
+    int reach = 0;
+    for (const auto &[stepX, stepY] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+        int r = 0;
+        while (r < maxFlatTopReach && image.at<float>(cy + r * stepY, cx + r * stepX) - background >= lower)
+            ++r;
+        reach = std::max(reach, r);
+    }
+    // The disc follows the centre, which lies on the plateau with (cx, cy): within reach of it.
+    const int radius = reach + 3, span = radius + reach;
+    if (reach >= maxFlatTopReach || cx - span < 0 || cy - span < 0 || cx + span >= image.cols || cy + span >= image.rows)
+        return false;
+    // The step 6t^5 - 15t^4 + 10t^3 of t, the logarithm of the level from the lower isophote
+    // (0) to the cut (1), which spreads the step evenly across the star's steep flanks; and
+    // its slope with the level.
+    const double logSpan = std::log(cut / lower);
+    const auto fraction = [&](double v) { return v > lower ? std::min(std::log(v / lower) / logSpan, 1.0) : 0.0; };
+    const auto step = [&](double v) {
+        const double t = fraction(v);
+        return t * t * t * (10.0 + t * (6.0 * t - 15.0));
+    };
+    const auto slope = [&](double v) {
+        const double t = fraction(v);
+        return t > 0.0 && t < 1.0 ? 30.0 * t * t * (1.0 - t) * (1.0 - t) / (v * logSpan) : 0.0;
+    };
+    // Pixels count fully out to two pixels inside the disc about the centre found so far, then
+    // fade smoothly to nothing at its edge: a neighbour's light near the edge counts the same
+    // in every frame, whatever pixels it falls on.
+    double xc = cx, yc = cy, total = 0, flux = 0;
+    const auto visit = [&](auto &&use) {
+        for (int y = cy - span; y <= cy + span; ++y)
+            for (int x = cx - span; x <= cx + span; ++x) {
+                const double r = std::hypot(x - xc, y - yc), u = std::clamp((radius - 0.5 - r) / 2.0, 0.0, 1.0);
+                if (u > 0.0)
+                    use(x, y, image.at<float>(y, x) - background, u * u * (3.0 - 2.0 * u));
+            }
+    };
+    for (int iteration = 0; iteration < 3; ++iteration) {
+        double sx = 0, sy = 0;
+        total = flux = 0;
+        visit([&](int x, int y, double v, double edge) {
+            const double q = step(v) * edge;
+            total += q, sx += q * x, sy += q * y;
+            flux += v * edge;
+        });
+        if (!(total > 0) || !(flux > 0))
+            return false;
+        xc = sx / total, yc = sy / total;
+        if (std::abs(xc - cx) > reach || std::abs(yc - cy) > reach)
+            return false;
+    }
+    // A pixel changing by dI moves the centre by slope(I) edge dI (x - xc) / total.
+    double varianceX = 0, varianceY = 0;
+    visit([&](int x, int y, double v, double edge) {
+        const double k = slope(v) * edge;
+        const double pixelVariance = k * k * (noise * noise + std::max(v, 0.0));
+        varianceX += pixelVariance * (x - xc) * (x - xc);
+        varianceY += pixelVariance * (y - yc) * (y - yc);
+    });
+    const double uncertainty = std::sqrt((varianceX + varianceY) / 2) / total;
+    star = {{xc, yc}, flux, uncertainty, true};
+    return true;
+}
+
 /// Fits the centre of the star near (cx, cy); false when it is no star (too sharp, no flux,
 /// or the fit wanders off).
 bool fitStar(const cv::Mat &image, int cx, int cy, double noise, std::vector<float> &scratch, Star &star) {
     const double background = localBackground(image, cx, cy, scratch);
+    const double cut = flatTopLevel(image, cx, cy, background, noise);
+    if (std::isfinite(cut))
+        return centreFlatTop(image, cx, cy, background, cut, noise, star);
     const int x0 = cx - fitRadius, x1 = cx + fitRadius, y0 = cy - fitRadius, y1 = cy + fitRadius;
     // Second moments of the core give the star's width for the window.
     double sum = 0, sx = 0, sy = 0;
@@ -64,12 +174,12 @@ bool fitStar(const cv::Mat &image, int cx, int cy, double noise, std::vector<flo
     // width; for a Gaussian star it settles where a Gaussian fit would. The first pass runs
     // with the width guessed from the core; its windowed second moment M then gives the
     // star's own width (for Gaussians, M = s^2 w^2 / (s^2 + w^2)) for the second pass.
-    double xc = cx, yc = cy, flux = 0;
+    double xc = cx, yc = cy, flux = 0, variance = 0;
     for (int pass = 0; pass < 2; ++pass) {
         const double inv2s2 = 1.0 / (2.0 * sigma * sigma);
         double moment = 0;
         for (int iteration = 0; iteration < fitIterations; ++iteration) {
-            double sw = 0, dx = 0, dy = 0, r2w = 0;
+            double sw = 0, dx = 0, dy = 0, r2w = 0, slopeX = 0, slopeY = 0, spreadX = 0, spreadY = 0;
             flux = 0;
             // The Gaussian window is separable: one exponential per row and per column.
             double weightX[2 * fitRadius + 1], weightY[2 * fitRadius + 1];
@@ -81,16 +191,24 @@ bool fitStar(const cv::Mat &image, int cx, int cy, double noise, std::vector<flo
                 for (int x = x0; x <= x1; ++x) {
                     const double v = image.at<float>(y, x) - background;
                     const double r2 = (x - xc) * (x - xc) + (y - yc) * (y - yc);
-                    const double wv = weightX[x - x0] * weightY[y - y0] * v;
+                    const double w = weightX[x - x0] * weightY[y - y0], wv = w * v;
                     sw += wv;
                     dx += wv * (x - xc);
                     dy += wv * (y - yc);
                     r2w += wv * r2;
                     flux += v;
+                    // The settled centre moves by w (x - xc) dI / sum(w I (1 - (x - xc)^2 / s^2))
+                    // when a pixel changes by dI: its error follows from the pixels' noise.
+                    const double pixelVariance = noise * noise + std::max(v, 0.0);
+                    slopeX += wv * (1.0 - (x - xc) * (x - xc) * 2.0 * inv2s2);
+                    slopeY += wv * (1.0 - (y - yc) * (y - yc) * 2.0 * inv2s2);
+                    spreadX += w * w * pixelVariance * (x - xc) * (x - xc);
+                    spreadY += w * w * pixelVariance * (y - yc) * (y - yc);
                 }
             if (!(sw > 0))
                 return false;
             moment = r2w / (2.0 * sw);
+            variance = (spreadX / (slopeX * slopeX) + spreadY / (slopeY * slopeY)) / 2;
             const double stepX = 2.0 * dx / sw, stepY = 2.0 * dy / sw;
             xc += stepX;
             yc += stepY;
@@ -105,10 +223,9 @@ bool fitStar(const cv::Mat &image, int cx, int cy, double noise, std::vector<flo
     }
     if (!(flux > 0))
         return false;
-    // Centring error of a Gaussian star from its photon noise and the sky's noise (gain 1 in
-    // image units is near enough for weighting stars against each other).
-    const double uncertainty = sigma * std::sqrt(flux + 4.0 * 3.14159265358979 * sigma * sigma * noise * noise) / flux;
-    star = {{xc, yc}, flux, uncertainty};
+    // A window that finds no slope to settle on (a star far wider than it) pins nothing down.
+    const double uncertainty = variance > 0 && std::isfinite(variance) ? std::sqrt(variance) : fitRadius;
+    star = {{xc, yc}, flux, uncertainty, false};
     return true;
 }
 

@@ -16,7 +16,8 @@ constexpr double minScale = 0.8, maxScale = 1.25;
 constexpr double matchRadius = 2.0;        // pixels, for verifying a candidate
 constexpr int minMatches = 6;
 constexpr std::size_t quickMatches = 4;
-constexpr double clipFactor = 3.0;          // times the median normalised offset (about 2.5 sigma)
+constexpr double clipFactor = 3.0;          // times the median normalised offset (about 3.5 sigma)
+constexpr int maxClipRounds = 20;           // refits with outliers left out, until the pairs kept settle
 
 struct Triangle {
     double u, v;                      // shortest / longest, middle / longest side
@@ -154,20 +155,30 @@ Pairs pairUp(const AffineTransform &t, const StarList &frame, const StarList &re
     return pairs;
 }
 
-/// The pairs whose offset, in units of its expected error, is within clipFactor times the
-/// median of those.
-Pairs clipOutliers(const AffineTransform &t, const Pairs &pairs) {
-    std::vector<double> normalised(pairs.from.size());
+/// Which pairs to keep: those whose offset, in units of its expected error, is within
+/// clipFactor times the median of those of the pairs kept so far (with true errors the offsets
+/// are Rayleigh-distributed, so about 3.5 sigma). Pairs left out earlier may come back.
+std::vector<char> inliers(const AffineTransform &t, const Pairs &pairs, const std::vector<char> &kept) {
+    std::vector<double> normalised(pairs.from.size()), keptValues;
     for (std::size_t i = 0; i < pairs.from.size(); ++i) {
         const Point2 p = t.apply(pairs.from[i]);
         normalised[i] = std::hypot(p.x - pairs.to[i].x, p.y - pairs.to[i].y) * std::sqrt(pairs.weights[i]);
+        if (kept[i])
+            keptValues.push_back(normalised[i]);
     }
-    std::vector<double> sorted = normalised;
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    const double limit = clipFactor * sorted[sorted.size() / 2];
+    std::nth_element(keptValues.begin(), keptValues.begin() + keptValues.size() / 2, keptValues.end());
+    const double limit = clipFactor * keptValues[keptValues.size() / 2];
+    std::vector<char> inside(pairs.from.size());
+    for (std::size_t i = 0; i < pairs.from.size(); ++i)
+        inside[i] = normalised[i] <= limit;
+    return inside;
+}
+
+/// The pairs marked in keep.
+Pairs selected(const Pairs &pairs, const std::vector<char> &keep) {
     Pairs kept;
     for (std::size_t i = 0; i < pairs.from.size(); ++i)
-        if (normalised[i] <= limit) {
+        if (keep[i]) {
             kept.from.push_back(pairs.from[i]);
             kept.to.push_back(pairs.to[i]);
             kept.weights.push_back(pairs.weights[i]);
@@ -224,7 +235,8 @@ std::optional<StarMatch> matchStars(const std::vector<Star> &frameStars, const s
         return std::nullopt;
 
     // Refit over every pair, weighting each by its stars' centring errors; then leave out pairs
-    // far off for their errors (blends, a star paired with a neighbour) and fit again.
+    // far off for their errors (blends, a star paired with a neighbour) and fit again, until
+    // the pairs kept settle.
     AffineTransform transform = *best;
     Pairs pairs;
     for (double radius : {matchRadius, 1.0}) {
@@ -233,13 +245,19 @@ std::optional<StarMatch> matchStars(const std::vector<Star> &frameStars, const s
             return std::nullopt;
         transform = *fitSimilarity(pairs.from, pairs.to, bestMirrored, pairs.weights);
     }
-    for (int round = 0; round < 2; ++round) {
-        pairs = clipOutliers(transform, pairs);
-        if (pairs.from.size() < static_cast<std::size_t>(minMatches))
+    std::vector<char> keep(pairs.from.size(), 1);
+    Pairs kept = pairs;
+    for (int round = 0; round < maxClipRounds; ++round) {
+        std::vector<char> next = inliers(transform, pairs, keep);
+        if (next == keep)
+            break;
+        keep = std::move(next);
+        kept = selected(pairs, keep);
+        if (kept.from.size() < static_cast<std::size_t>(minMatches))
             return std::nullopt;
-        transform = *fitSimilarity(pairs.from, pairs.to, bestMirrored, pairs.weights);
+        transform = *fitSimilarity(kept.from, kept.to, bestMirrored, kept.weights);
     }
-    return StarMatch{transform, static_cast<int>(pairs.from.size()), residualRms(transform, pairs.from, pairs.to)};
+    return StarMatch{transform, static_cast<int>(kept.from.size()), residualRms(transform, kept.from, kept.to)};
 }
 
 } // namespace engine
