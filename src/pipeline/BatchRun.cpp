@@ -70,6 +70,8 @@ bool startRun(Program &program) {
         program.dialogs.inform(runLock.busyMessage());
         return false;
     }
+    // Cleared before the run's first yield: a Cancel or an agreed exit from then on stops it.
+    program.state.cancelRequested = false;
     program.state.runInProgress = true;
     {
         const RunInputsLock lock(window);

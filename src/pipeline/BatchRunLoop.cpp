@@ -97,7 +97,6 @@ bool BatchRunner::setUp() {
     statuslog::set(program_, QString());
     application().CalClear();
     step(QStringLiteral("Entering reduceFile()"));
-    state().cancelRequested = false;
     setCalibrationOptions();
 
     statuslog::set(program_, QStringLiteral("Setting up..."));

@@ -259,6 +259,21 @@ TEST(BatchRunEnds, LeavingDuringARunAsksAndOnYesStopsAsCancelThenCloses) {
     }
 }
 
+TEST(BatchRunEnds, LeavingAtTheRunsFirstYieldStopsItBeforeAnyImage) {
+    Night night(3);
+    Program &program = night.program();
+    ASSERT_TRUE(night.start());
+    night.dialogs().messages.clear();
+    night.dialogs().questionAnswers = {MessageAnswer::Yes};
+    processClicked(program);
+    atNextYield([&] { program.frmControl->Command1->click(); });
+    startRun(program);
+    EXPECT_EQ(night.dialogs().messages.size(), 1u);
+    EXPECT_EQ(night.outputFiles(), QStringList{});
+    EXPECT_EQ(statuslog::text(program), QStringLiteral("Processing aborted."));
+    EXPECT_FALSE(program.frmControl->isVisible());
+}
+
 TEST(BatchRunEnds, AfterCancelTheAbortLineIsTheLogsLast) {
     // Cancel while a step is between its pieces: " calibrating..." has been written, the
     // calibration and its " done..." are still to come.
