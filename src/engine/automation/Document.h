@@ -25,8 +25,8 @@ public:
     /// them, else from the image's minimum and maximum.
     virtual void OpenFile(const std::string &path);
 
-    /// Writes FITS 16-bit unsigned (format 3, size format 1; `stretch` must be false), safely
-    /// through a temporary file. Other codes raise 5.
+    /// Writes FITS (format 3, `stretch` false) as 16-bit unsigned (size format 1) or 32-bit
+    /// float (size format 3), safely through a temporary file. Other codes raise 5.
     virtual void SaveFile(const std::string &path, int format, bool stretch, int sizeFormat);
 
     /// The file name with extension, no folder, of the last file opened or saved.
