@@ -3,9 +3,12 @@
 #include "app/CommandLine.h"
 #include "app/MainWindowActions.h"
 #include "app/Startup.h"
+#include "forms/AlignCombineWindow.h"
 #include "forms/MainWindow.h"
 #include "groups/GroupManagement.h"
 #include "pipeline/BatchRun.h"
+#include "processing/RejectionChoice.h"
+#include "state/NumberFormat.h"
 #include "state/Program.h"
 #include "state/StatusLog.h"
 #include "toolkit/ConsoleDialogs.h"
@@ -118,6 +121,16 @@ QString applyOverrides(Program &program, const CommandLine &options) {
     }
     if (options.prefix)
         program.frmControl->txtOutputPrefix->setText(*options.prefix);
+    AlignCombineWindow &alignCombine = *program.frmAlignCombine;
+    if (options.combineMethod)
+        rejection::chooseByName(alignCombine, *options.combineMethod);
+    if (options.kappas) {
+        alignCombine.txtKappaLow->setText(numbers::toText(options.kappas->first));
+        alignCombine.txtKappaHigh->setText(numbers::toText(options.kappas->second));
+    }
+    // The window's Done would refuse them; so does the run.
+    if (const QString problem = rejection::entriesProblem(alignCombine); !problem.isEmpty())
+        return problem;
     return QString();
 }
 
