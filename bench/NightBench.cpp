@@ -172,7 +172,7 @@ int run(const bench::BenchOptions &options) {
     calibrateLights(*application, meter, night, output);
     if (!night.light.empty())
         bench::stackLights(meter, (output / "calibrated" / "*_CAL.fit").string(), options.align, options.combines,
-                           output.string());
+                           options.kappas, output.string());
     std::printf("\n");
     meter.printSummary();
     meter.writeTable((output / "timings.tsv").string());
