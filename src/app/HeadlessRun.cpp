@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTimer>
 
 namespace {
@@ -128,9 +129,10 @@ QString applyOverrides(Program &program, const CommandLine &options) {
         alignCombine.txtKappaLow->setText(numbers::toText(options.kappas->first));
         alignCombine.txtKappaHigh->setText(numbers::toText(options.kappas->second));
     }
-    // The window's Done would refuse them; so does the run.
-    if (const QString problem = rejection::entriesProblem(alignCombine); !problem.isEmpty())
-        return problem;
+    // The window's Done would refuse them; so does a run that would stack with them.
+    if (alignCombine.Option4->isChecked())
+        if (const QString problem = rejection::entriesProblem(alignCombine); !problem.isEmpty())
+            return problem;
     return QString();
 }
 
