@@ -245,16 +245,16 @@ TEST(RejectionStack, MapsCountTheFramesRejectedAndTheReportGivesThePercentages) 
 }
 
 TEST(RejectionStack, FramesCrossedByATrailStillAlign) {
-    struct Case { int side, stars; };
-    for (const Case &c : {Case{256, 80}, Case{128, 20}}) {
-        SCOPED_TRACE(c.side);
-        const auto stars = starfield::randomStars(c.stars, c.side, c.side, 0, 5, 8000, 120000);
+    struct Case { int side, stars; double brightest; };
+    for (const Case &c : {Case{256, 80, 120000}, Case{256, 25, 30000}, Case{128, 20, 120000}}) {
+        SCOPED_TRACE(testing::Message() << c.side << " px, " << c.stars << " stars");
+        const auto stars = starfield::randomStars(c.stars, c.side, c.side, 0, 5, 3000, c.brightest);
         const auto shift = engine::AffineTransform::translation(3.4, -2.2);
         const Image reference = starfield::render(c.side, c.side, stars, {}, {.seed = 1});
         Image crossed = starfield::render(c.side, c.side, stars, shift, {.seed = 2});
-        for (int x = 0; x < c.side; ++x) // a bright trail, brighter than most stars, across the frame
+        for (int x = 0; x < c.side; ++x) // a trail, brighter than most stars' cores, across the frame
             for (int dy = -1; dy <= 1; ++dy) {
-                const int y = c.side / 3 + x / 2 + dy;
+                const int y = static_cast<int>(c.side / 3 + x * 0.7) + dy;
                 if (y >= 0 && y < c.side)
                     crossed.at(x, y) += 6000.0f;
             }
