@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace engine {
 namespace {
@@ -47,20 +48,40 @@ bool trim(const float *v, int &first, int &last, double centre, double low, doub
     return last - first != before;
 }
 
-/// The sample standard deviation of the range's values pulled in to [low, high].
-double winsorizedDeviation(const float *v, int first, int last, double low, double high) {
-    const int n = last - first;
-    double sum = 0.0;
-    for (int i = first; i < last; ++i)
-        sum += std::clamp(static_cast<double>(v[i]), low, high);
-    const double mean = sum / n;
-    double squares = 0.0;
-    for (int i = first; i < last; ++i) {
-        const double d = std::clamp(static_cast<double>(v[i]), low, high) - mean;
-        squares += d * d;
+/// Sums of a sorted range's values about a centre, for the moments of the range winsorized
+/// at any bounds: only the values beyond the bounds (the few at the ends) are visited again.
+struct CentredSums {
+    CentredSums(const float *values, int firstIndex, int lastIndex, double centreValue)
+        : v(values), first(firstIndex), last(lastIndex), centre(centreValue) {
+        for (int i = first; i < last; ++i) {
+            const double d = v[i] - centre;
+            sum += d;
+            squares += d * d;
+        }
     }
-    return std::sqrt(squares / (n - 1));
-}
+
+    /// The sample standard deviation of the values pulled in to centre + [low, high].
+    double winsorizedDeviation(double low, double high) const {
+        double clampedSum = sum, clampedSquares = squares;
+        for (int i = first; i < last && v[i] - centre < low; ++i) {
+            const double d = v[i] - centre;
+            clampedSum += low - d;
+            clampedSquares += low * low - d * d;
+        }
+        for (int i = last - 1; i >= first && v[i] - centre > high; --i) {
+            const double d = v[i] - centre;
+            clampedSum += high - d;
+            clampedSquares += high * high - d * d;
+        }
+        const int n = last - first;
+        return std::sqrt(std::max(0.0, (clampedSquares - clampedSum * clampedSum / n) / (n - 1)));
+    }
+
+    const float *v;
+    int first, last;
+    double centre;
+    double sum = 0.0, squares = 0.0;
+};
 
 } // namespace
 
@@ -110,10 +131,11 @@ KeptRange PixelRejector::winsorized(const float *v, int count) const {
     int first = 0, last = count;
     while (last - first >= 3) {
         const double centre = medianOfSorted(v, first, last);
-        double s = momentsOf(v, first, last).deviation;
+        const CentredSums sums(v, first, last, centre);
+        double s = sums.winsorizedDeviation(-std::numeric_limits<double>::infinity(),
+                                            std::numeric_limits<double>::infinity());
         for (int i = 0; i < 50 && s > 0.0; ++i) {
-            const double next = winsorizedCorrection * winsorizedDeviation(v, first, last, centre - huberBound * s,
-                                                                           centre + huberBound * s);
+            const double next = winsorizedCorrection * sums.winsorizedDeviation(-huberBound * s, huberBound * s);
             const bool converged = std::abs(next - s) <= 5e-4 * s;
             s = next;
             if (converged)
