@@ -1,5 +1,7 @@
 #include "BenchOptions.h"
 
+#include <cstdlib>
+
 #include <charconv>
 #include <iostream>
 
@@ -48,6 +50,22 @@ bool readNames(const std::string &text, const std::initializer_list<const char *
     return !out.empty();
 }
 
+/// "LOW,HIGH": two numbers above 0.
+bool readKappas(const std::string &text, std::optional<std::pair<double, double>> &out) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos)
+        return false;
+    char *end = nullptr;
+    const double low = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + comma)
+        return false;
+    const double high = std::strtod(text.c_str() + comma + 1, &end);
+    if (*end != '\0' || !(low > 0.0) || !(high > 0.0))
+        return false;
+    out = std::pair{low, high};
+    return true;
+}
+
 } // namespace
 
 std::string usageText() {
@@ -67,8 +85,11 @@ std::string usageText() {
            "  --auto-flat        take the dark current out of the flats\n"
            "  --align A          registration of the calibrated lights: none, auto (phase correlation)\n"
            "                     or stars (star matching) (default stars)\n"
-           "  --combine C[,C]    stacks of the registered lights, each timed: sum, average or median\n"
-           "                     (default median; e.g. average,median)\n"
+           "  --combine C[,C]    stacks of the registered lights, each timed: sum, average, median,\n"
+           "                     or the rejection stacks sigma, winsorized, linearfit, gesd\n"
+           "                     (default median; e.g. average,median,winsorized)\n"
+           "  --kappa L,H        kappas of the rejection stacks (default 3,3; for gesd the largest\n"
+           "                     fraction of outliers and the significance, default 0.3,0.05)\n"
            "  --input DIR        use an existing night: DIR/bias, DIR/dark, DIR/flat, DIR/light\n"
            "                     holding FITS files (*.fit, *.fits, *.fts); no synthetic night is made;\n"
            "                     without bias, dark and flat frames the lights are registered and\n"
@@ -141,7 +162,10 @@ std::optional<BenchOptions> parseOptions(int argc, char **argv) {
             else if (option == "--align")
                 ok = (options.align = indexOf(value, {"auto", "stars", "none"})) >= 0;
             else if (option == "--combine")
-                ok = readNames(value, {"sum", "average", "median"}, options.combines);
+                ok = readNames(value, {"sum", "average", "median", "sigma", "winsorized", "linearfit", "gesd"},
+                               options.combines);
+            else if (option == "--kappa")
+                ok = readKappas(value, options.kappas);
             else if (option == "--real-field")
                 options.realField = value;
             else if (option == "--input")

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -17,7 +18,8 @@ struct BenchOptions {
     bool median = true;         // median (else average) combine of every kind
     bool autoFlat = false;      // CalAutoFlat
     int align = 1;              // stacking of the calibrated lights: 0 auto, 1 stars, 2 none
-    std::vector<int> combines{2}; // stacks of the registered lights: 0 sum, 1 average, 2 median
+    std::vector<int> combines{2}; // stacks of the registered lights: the engine's combine types 0 to 6
+    std::optional<std::pair<double, double>> kappas; // rejection stacks; default 3,3 (GESD 0.3,0.05)
     std::string input;          // an existing night (bias/, dark/, flat/, light/); empty: synthesise one
     std::string realField;      // a real star image to make a night of lights alone from; empty: none
     std::string output = "night-bench";

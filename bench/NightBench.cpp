@@ -195,7 +195,7 @@ int run(const bench::BenchOptions &options) {
         std::printf("No calibration frames (bias, dark and flat empty or missing): the lights are registered and "
                     "stacked as they are.\n");
     if (!lights.empty())
-        bench::stackLights(meter, lights, options.align, options.combines, output.string());
+        bench::stackLights(meter, lights, options.align, options.combines, options.kappas, output.string());
     std::printf("\n");
     meter.printSummary();
     meter.writeTable((output / "timings.tsv").string());

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace bench {
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char *const alignNames[] = {"auto", "stars", "none"};
-const char *const combineNames[] = {"sum", "average", "median"};
+const char *const combineNames[] = {"sum", "average", "median", "sigma", "winsorized", "linearfit", "gesd"};
 
 std::optional<double> number(const engine::FitsHeader &header, const char *keyword) {
     const engine::FitsValue value = header.get(keyword);
@@ -77,7 +78,7 @@ void writeTransforms(const engine::StackReport &report, const fs::path &path) {
 } // namespace
 
 void stackLights(StageMeter &meter, const std::vector<std::string> &paths, int align, const std::vector<int> &combines,
-                 const std::string &folder) {
+                 const std::optional<std::pair<double, double>> &kappas, const std::string &folder) {
     meter.start("register", std::string("register (") + alignNames[align] + "): read, align, resample, park");
     std::vector<engine::StackFrame> frames;
     for (const std::string &path : paths) {
@@ -86,19 +87,34 @@ void stackLights(StageMeter &meter, const std::vector<std::string> &paths, int a
                           [path] { return engine::FitsImageReader(path).readImage(); }});
     }
     const engine::PreparedStack prepared =
-        engine::prepareStack(frames, static_cast<engine::AlignMethod>(align), true);
+        engine::prepareStack(frames, static_cast<engine::AlignMethod>(align), engine::Normalisation::Additive);
     meter.stop();
     const engine::StackReport &report = prepared.report;
     std::printf("  %d of %zu frames aligned\n", report.combined, report.frames.size());
+    std::optional<engine::PreparedStack> rescaled; // for the rejection stacks, made once
     for (const int combine : combines) {
+        const auto method = static_cast<engine::StackMethod>(combine);
+        engine::CombineOptions options(method);
+        if (engine::rejects(method)) {
+            const bool gesd = method == engine::StackMethod::Gesd;
+            std::tie(options.low, options.high) = kappas.value_or(gesd ? std::pair{0.3, 0.05} : std::pair{3.0, 3.0});
+            if (!rescaled)
+                rescaled.emplace(engine::prepareStack(frames,
+                                                      static_cast<engine::AlignMethod>(align),
+                                                      engine::Normalisation::AdditiveScale));
+        }
         meter.start(std::string("stack_") + combineNames[combine], std::string(combineNames[combine]) + " stack, saved");
-        const engine::StackResult result = engine::combinePrepared(prepared, static_cast<engine::StackMethod>(combine));
+        const engine::StackResult result = engine::combinePrepared(rescaled && engine::rejects(method) ? *rescaled : prepared,
+                                                                   options);
         const fs::path stackPath =
             fs::path(folder) / (std::string("stack_") + alignNames[align] + "_" + combineNames[combine] + ".fit");
         const auto [black, white] = engine::automaticDisplayLimits(result.image);
         engine::writeFits16(stackPath.string(), result.image, result.header, black, white);
         meter.stop();
         std::printf("  stacked image %s\n", stackPath.c_str());
+        if (engine::rejects(method))
+            std::printf("  rejected %.2f %% low, %.2f %% high\n", result.report.rejectedLowPercent,
+                        result.report.rejectedHighPercent);
     }
     writeTransforms(report, fs::path(folder) / "transforms.csv");
 

@@ -2,18 +2,22 @@
 
 #include "StageMeter.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
 
 /// Aligns the FITS files (the first is the reference) through the engine (as CombineFiles
-/// does), timed as the stage "register", then stacks them by each method (0 sum, 1 average,
-/// 2 median), each timed as a stage "stack_<method>". Writes the stacked images and
-/// transforms.csv into folder and prints, for synthetic lights (their placement in their
-/// headers, see placementOf), how far each found transform lies from the true one, per frame
-/// and over all.
+/// does), timed as the stage "register", then stacks them by each method (the engine's
+/// combine types: 0 sum, 1 average, 2 median, 3 to 6 the rejection stacks with `kappas`, or
+/// 3,3 and for GESD 0.3,0.05), each timed as a stage "stack_<method>". The rejection stacks
+/// normalise additively with scale, so their frames are prepared once more for them, untimed.
+/// Writes the stacked images and transforms.csv into folder and prints, for synthetic lights
+/// (their placement in their headers, see placementOf), how far each found transform lies
+/// from the true one, per frame and over all.
 void stackLights(StageMeter &meter, const std::vector<std::string> &paths, int align, const std::vector<int> &combines,
-                 const std::string &folder);
+                 const std::optional<std::pair<double, double>> &kappas, const std::string &folder);
 
 } // namespace bench

@@ -3,7 +3,8 @@
 bench/compare, which runs each stage in its own process to measure its time and memory.
 
 usage: ccdproc_night.py STAGE NIGHT WORK
-  STAGE  startup, bias, dark, flat, calibrate, register, stack_average or stack_median
+  STAGE  startup, bias, dark, flat, calibrate, register, stack_average, stack_median
+         or stack_winsorized
   NIGHT  a night folder: biases/, darks/, flats/, lights/ holding *.fits
   WORK   where masters, calibrated/ and aligned/ frames and the stacks go
 
@@ -87,6 +88,11 @@ def main(stage, night, work):
             if f != lights[0]:
                 data, _ = astroalign.register(data, reference)
             fits.writeto(os.path.join(aligned, os.path.basename(f)), data.astype(DTYPE), header, overwrite=True)
+    elif stage == "stack_winsorized":
+        # ccdproc has no winsorized clipping: its sigma clipping about the median, 3 / 3.
+        write(combine(sorted(glob.glob(os.path.join(aligned, "*.fits"))), "average", sigma_clip=True,
+                      sigma_clip_low_thresh=3, sigma_clip_high_thresh=3, sigma_clip_func=np.ma.median),
+              os.path.join(work, "%s.fits" % stage))
     elif stage in ("stack_average", "stack_median"):
         method = "average" if stage == "stack_average" else "median"
         write(combine(sorted(glob.glob(os.path.join(aligned, "*.fits"))), method),

@@ -1,9 +1,13 @@
 #include "app/CommandLine.h"
 
+#include "processing/RejectionChoice.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -11,7 +15,19 @@ const QStringList kModeOptions = {QStringLiteral("run"), QStringLiteral("list-gr
                                   QStringLiteral("version")};
 const QStringList kRunOptions = {QStringLiteral("group"), QStringLiteral("input"), QStringLiteral("output"),
                                  QStringLiteral("combine-output"), QStringLiteral("prefix"), QStringLiteral("yes"),
-                                 QStringLiteral("match-groups")};
+                                 QStringLiteral("match-groups"), QStringLiteral("combine"), QStringLiteral("kappa")};
+
+/// "LOW,HIGH", each a number above 0 written with a point.
+std::optional<std::pair<double, double>> kappasOf(const QString &text) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool lowOk = false, highOk = false;
+    const double low = parts[0].trimmed().toDouble(&lowOk), high = parts[1].trimmed().toDouble(&highOk);
+    if (!lowOk || !highOk || !(low > 0.0) || !(high > 0.0) || !std::isfinite(low) || !std::isfinite(high))
+        return std::nullopt;
+    return std::pair{low, high};
+}
 
 std::optional<QString> valueOf(const QCommandLineParser &parser, const QString &name) {
     if (!parser.isSet(name))
@@ -39,6 +55,8 @@ CommandLine parseCommandLine(const QStringList &arguments) {
     parser.addOption(QCommandLineOption(QStringLiteral("prefix"), QString(), QStringLiteral("TEXT")));
     parser.addOption(QCommandLineOption(QStringLiteral("yes")));
     parser.addOption(QCommandLineOption(QStringLiteral("match-groups")));
+    parser.addOption(QCommandLineOption(QStringLiteral("combine"), QString(), QStringLiteral("METHOD")));
+    parser.addOption(QCommandLineOption(QStringLiteral("kappa"), QString(), QStringLiteral("LOW,HIGH")));
 
     // QCommandLineParser skips the first argument as the program's name.
     if (!parser.parse(QStringList{QStringLiteral("morvane")} + arguments))
@@ -77,6 +95,18 @@ CommandLine parseCommandLine(const QStringList &arguments) {
     options.files = files;
     if (options.group && options.group->isEmpty())
         return refused(QStringLiteral("--group needs a group name."));
+    if (parser.isSet(QStringLiteral("combine"))) {
+        options.combineMethod = parser.value(QStringLiteral("combine")).toLower();
+        if (!rejection::methodNames().split(QLatin1Char('|')).contains(*options.combineMethod))
+            return refused(QStringLiteral("--combine takes one of ") + rejection::methodNames() +
+                           QStringLiteral(", not ") + parser.value(QStringLiteral("combine")) + QLatin1Char('.'));
+    }
+    if (parser.isSet(QStringLiteral("kappa"))) {
+        options.kappas = kappasOf(parser.value(QStringLiteral("kappa")));
+        if (!options.kappas)
+            return refused(QStringLiteral("--kappa takes two numbers above 0, LOW,HIGH (such as 3,3; for gesd the "
+                                          "largest fraction of outliers and the significance, such as 0.3,0.05)."));
+    }
     return options;
 }
 
@@ -109,6 +139,11 @@ QString usageText() {
         "  --output DIR          calibration/processing output folder\n"
         "  --combine-output DIR  combine output folder\n"
         "  --prefix TEXT         output prefix (two characters or more, else none)\n"
+        "  --combine METHOD      how images are combined: sum, average, median, or a\n"
+        "                        rejection stack (\"Sigma clip\"): sigma, winsorized,\n"
+        "                        linearfit, gesd\n"
+        "  --kappa LOW,HIGH      the rejection's kappas (such as 3,3); for gesd the largest\n"
+        "                        fraction of outliers and the significance (0.3,0.05)\n"
         "  --yes                 run even when an output folder is the input folder\n"
         "  --match-groups        calibrate each image with the group its header calls for\n"
         "                        (bin, temperature, exposure, filter); --group is ignored\n"

@@ -16,6 +16,8 @@ struct CommandLine {
     std::optional<QString> outputFolder;   // --output DIR
     std::optional<QString> combineFolder;  // --combine-output DIR
     std::optional<QString> prefix;         // --prefix TEXT
+    std::optional<QString> combineMethod;  // --combine NAME: sum, average, median or a rejection method
+    std::optional<std::pair<double, double>> kappas; // --kappa LOW,HIGH
     bool confirmQuestions = false;         // --yes: answer the same-folders questions Yes
     bool matchGroups = false;              // --match-groups: each image takes the group its header calls for
 

@@ -3,10 +3,13 @@
 #include "app/CommandLine.h"
 #include "app/MainWindowActions.h"
 #include "app/Startup.h"
+#include "forms/AlignCombineWindow.h"
 #include "forms/MainWindow.h"
 #include "groups/GroupManagement.h"
 #include "pipeline/BatchRun.h"
 #include "pipeline/MatchedCalibration.h"
+#include "processing/RejectionChoice.h"
+#include "state/NumberFormat.h"
 #include "state/Program.h"
 #include "state/StatusLog.h"
 #include "toolkit/ConsoleDialogs.h"
@@ -16,6 +19,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTimer>
 
 namespace {
@@ -126,6 +130,17 @@ QString applyOverrides(Program &program, const CommandLine &options) {
     }
     if (options.prefix)
         program.frmControl->txtOutputPrefix->setText(*options.prefix);
+    AlignCombineWindow &alignCombine = *program.frmAlignCombine;
+    if (options.combineMethod)
+        rejection::chooseByName(alignCombine, *options.combineMethod);
+    if (options.kappas) {
+        alignCombine.txtKappaLow->setText(numbers::toText(options.kappas->first));
+        alignCombine.txtKappaHigh->setText(numbers::toText(options.kappas->second));
+    }
+    // The window's Done would refuse them; so does a run that would stack with them.
+    if (alignCombine.Option4->isChecked())
+        if (const QString problem = rejection::entriesProblem(alignCombine); !problem.isEmpty())
+            return problem;
     return QString();
 }
 

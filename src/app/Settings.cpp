@@ -107,6 +107,7 @@ void loadSettings(Program &program) {
     settings::applyStored(program, row("Sum"), sum);
     settings::applyStored(program, row("Avg"), average);
     settings::applyStored(program, row("Median"), median);
+    loadRows(program, rowRange("Option4", "chkSaveFloat")); // after the three others, so a stored "Sigma clip" wins
     settings::applyStored(program, row("Map"), map);
 
     settings::applyStored(program, row("StartFolder"), startFolder);

@@ -3,6 +3,7 @@
 #include "toolkit/FormRows.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -34,7 +35,9 @@ AlignCombineWindow::AlignCombineWindow(QWidget *parent) : QDialog(parent) {
     Option1 = option(*combineGrid, 0, 0, "Option1", QStringLiteral("Sum"));
     Option2 = option(*combineGrid, 1, 0, "Option2", QStringLiteral("Avg."), true);
     Option3 = option(*combineGrid, 2, 0, "Option3", QStringLiteral("Median"));
+    Option4 = option(*combineGrid, 3, 0, "Option4", QStringLiteral("Sigma clip"));
     grid->addWidget(combine, 0, 1);
+    grid->addWidget(buildRejectionFrame(frame), 0, 2, 6, 1, Qt::AlignTop);
 
     chkAlignImages = check(*grid, 1, 0, "chkAlignImages", QStringLiteral("Combine input folder"), false, 2);
     chkAlignImages->setToolTip(QStringLiteral("Combine the selected file in the list of files at upper right. "
@@ -44,7 +47,12 @@ AlignCombineWindow::AlignCombineWindow(QWidget *parent) : QDialog(parent) {
                                                "combine the calibrated images."));
     chkOpenAfterCombine = check(*grid, 3, 0, "chkOpenAfterCombine", QStringLiteral("Open after combine."), false, 2);
     chkOpenAfterCombine->setToolTip(QStringLiteral("After the combine is completed, open the image in MaxIm DL."));
-    chkStretch = check(*grid, 4, 0, "chkStretch", QStringLiteral("SmartStretch active"), true, 2);
+    chkSaveFloat = check(*grid, 4, 0, "chkSaveFloat", QStringLiteral("Save stacks as 32-bit float"), false, 2);
+    chkSaveFloat->setToolTip(QStringLiteral("Save the combined images as 32-bit floating point (BITPIX -32), keeping "
+                                            "the fractions of an ADU that a stack of many frames measures. "
+                                            "SmartStretch then does nothing to an averaged or clipped stack: no "
+                                            "pixel of it is above 65,535 to stretch."));
+    chkStretch = check(*grid, 5, 0, "chkStretch", QStringLiteral("SmartStretch active"), true, 2);
     chkStretch->setToolTip(QStringLiteral("Applies a 16-bit linear stretch if greatest pixel value > 65,535."));
 
     auto *stretch = new QWidget(frame);
@@ -52,7 +60,7 @@ AlignCombineWindow::AlignCombineWindow(QWidget *parent) : QDialog(parent) {
     stretchGrid->setContentsMargins(0, 0, 0, 0);
     txtMinStretch = entry(*stretchGrid, 0, 0, "txtMinStretch", QStringLiteral("Min stretch"), QStringLiteral("15"));
     txtMaxStretch = entry(*stretchGrid, 1, 0, "txtMaxStretch", QStringLiteral("Max stretch"), QStringLiteral("98.22"));
-    grid->addWidget(stretch, 5, 0, 1, 2);
+    grid->addWidget(stretch, 6, 0, 1, 2);
 
     Command1 = namedControl<QPushButton>(this, "Command1", QStringLiteral("Done"));
     Command1->setDefault(true);
@@ -64,8 +72,10 @@ AlignCombineWindow::AlignCombineWindow(QWidget *parent) : QDialog(parent) {
 
 void AlignCombineWindow::enableCombineOptions() {
     const bool combining = chkAlignImages->isChecked() || chkAlignCombine->isChecked();
-    for (QWidget *control : std::initializer_list<QWidget *>{optComb_None, optComb_Auto, optComb_Match, Option1, Option2,
-                                                             Option3, chkOpenAfterCombine})
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             optComb_None, optComb_Auto, optComb_Match, Option1, Option2, Option3, Option4, cboRejectMethod,
+             txtKappaLow, txtKappaHigh, cboNormalization, chkWeightNoise, chkRejectionMaps, chkOpenAfterCombine,
+             chkSaveFloat})
         control->setEnabled(combining);
 }
 

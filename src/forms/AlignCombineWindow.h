@@ -3,6 +3,8 @@
 #include <QDialog>
 
 class QCheckBox;
+class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -23,11 +25,21 @@ public:
     QRadioButton *Option1 = nullptr;
     QRadioButton *Option2 = nullptr;
     QRadioButton *Option3 = nullptr;
+    QRadioButton *Option4 = nullptr; // "Sigma clip": the rejection stack below
+
+    // Rejection, for "Sigma clip"
+    QComboBox *cboRejectMethod = nullptr;  // "Sigma", "Winsorized", "Linear fit", "GESD"
+    QLineEdit *txtKappaLow = nullptr;      // for GESD: the largest fraction of outliers
+    QLineEdit *txtKappaHigh = nullptr;     // for GESD: the significance
+    QComboBox *cboNormalization = nullptr; // "None", "Additive", "Multiplicative", "Additive + scale"
+    QCheckBox *chkWeightNoise = nullptr;
+    QCheckBox *chkRejectionMaps = nullptr;
 
     // What to combine
     QCheckBox *chkAlignImages = nullptr;
     QCheckBox *chkAlignCombine = nullptr;
     QCheckBox *chkOpenAfterCombine = nullptr;
+    QCheckBox *chkSaveFloat = nullptr; // combined images as BITPIX -32
 
     // SmartStretch
     QCheckBox *chkStretch = nullptr;
@@ -40,6 +52,14 @@ public:
     /// The align and combine choices and "Open after combine." are enabled exactly when a
     /// combine box is ticked; the stretch controls always are. Runs when either box changes.
     void enableCombineOptions();
+
+private:
+    /// The rejection controls in their own frame, beside the combine methods.
+    QGroupBox *buildRejectionFrame(QWidget *parent);
+    /// A change between GESD and the kappa methods brings the entries, which would mean
+    /// nothing to the new method (a kappa of 3 as a fraction of outliers), to its usual values.
+    void suitEntriesToMethod();
+    bool entriesForGesd_ = false;
 
 protected:
     /// The close box and Escape act as Done, so the window never leaves the stages reading

@@ -4,10 +4,12 @@
 #include "engine/automation/ObjectRegistry.h"
 #include "forms/AlignCombineWindow.h"
 #include "forms/MainWindow.h"
+#include "pipeline/RejectionOutputs.h"
 #include "pipeline/RunReports.h"
 #include "pipeline/SmartStretch.h"
 #include "pipeline/StageSwitches.h"
 #include "processing/ProcessingApplier.h"
+#include "processing/RejectionChoice.h"
 #include "state/CurrentError.h"
 #include "state/EngineCall.h"
 #include "state/EnginePath.h"
@@ -26,8 +28,10 @@ namespace {
 /// The methods, fixed when the stage begins.
 struct CombineChoice {
     int alignType = 2;  // 0 auto correlation, 1 star match, 2 none
-    int combineType = 2; // 0 sum, 1 average, 2 median
+    int combineType = 2; // 0 sum, 1 average, 2 median, 3 to 6 the rejection methods
     QString suffix;
+    bool clip = false;      // "Sigma clip": a rejection stack
+    bool normalize = true;
 };
 
 CombineChoice chosenMethods(const AlignCombineWindow &window) {
@@ -36,6 +40,9 @@ CombineChoice chosenMethods(const AlignCombineWindow &window) {
         choice = {0, 0, QStringLiteral("SUM.fts")};
     else if (window.Option2->isChecked())
         choice = {0, 1, QStringLiteral("AVG.fts")};
+    else if (window.Option4->isChecked())
+        choice = {0, rejection::combineTypeOf(window), QStringLiteral("CLIP.fts"), true,
+                  rejectionoutputs::normalizes(window)};
     else
         choice = {0, 2, QStringLiteral("MEDIAN.fts")};
     choice.alignType = window.optComb_Auto->isChecked() ? 0 : window.optComb_Match->isChecked() ? 1 : 2;
@@ -80,9 +87,26 @@ private:
         const std::string file = enginePath(path);
         engineCall(program_, [&] { document.OpenFile(file); });
     }
+    /// Saves a combined image: 16-bit, or 32-bit float when the window asks for it.
     void save(engine::Document &document, const QString &path) {
         const std::string file = enginePath(path);
-        engineCall(program_, [&] { document.SaveFile(file, 3, false, 1); });
+        const int sizeFormat = window_.chkSaveFloat->isChecked() ? 3 : 1;
+        engineCall(program_, [&] { document.SaveFile(file, 3, false, sizeFormat); });
+    }
+    /// The combine document, with the rejection choices set on it for a rejection stack.
+    engine::Document &newCombineDocument() {
+        state().combineDoc = newDocument();
+        if (choice_.clip)
+            rejectionoutputs::prepare(window_, *state().combineDoc);
+        return *state().combineDoc;
+    }
+    /// After a rejection stack is saved: its maps beside it when asked; the log's percentages.
+    QString afterSaving(engine::Document &combined, const QString &path) {
+        if (!choice_.clip)
+            return QString();
+        if (window_.chkRejectionMaps->isChecked())
+            rejectionoutputs::saveMaps(program_, combined, path);
+        return rejectionoutputs::rejectedText(combined);
     }
 
     Program &program_;
@@ -118,12 +142,13 @@ bool CombineStage::combineInputFolder() {
     step(QStringLiteral("Combining input images"));
     statuslog::append(program_, QStringLiteral(" combining..."));
     yieldToEvents();
-    state().combineDoc = newDocument();
-    engine::Document &combined = *state().combineDoc;
-    engineCall(program_, [&] { combined.CombineImages(choice_.alignType, true, choice_.combineType, true); });
+    engine::Document &combined = newCombineDocument();
+    engineCall(program_,
+               [&] { combined.CombineImages(choice_.alignType, choice_.normalize, choice_.combineType, true); });
     finishCombined(combined);
     const QString path = state().combineOutputFolder + saveName;
     save(combined, path);
+    const QString rejected = afterSaving(combined, path);
     for (auto &document : state().imageDocs)
         document.reset();
     state().combineDoc.reset();
@@ -131,7 +156,7 @@ bool CombineStage::combineInputFolder() {
         step(QStringLiteral("Opening previously saved file [") + path + QLatin1Char(']'));
         reopen(path, QString());
     }
-    statuslog::append(program_, QStringLiteral(" complete. Saved as: ") + saveName);
+    statuslog::append(program_, QStringLiteral(" complete. Saved as: ") + saveName + rejected);
     return true;
 }
 
@@ -141,7 +166,7 @@ bool CombineStage::combineOutputFolder() {
     yieldToEvents();
     closeAllDocuments();
     step(QStringLiteral("Aligning images - create new document"));
-    state().combineDoc = newDocument();
+    newCombineDocument();
     const QString outputFolder = program_.frmControl->Text1->text();
     const QString savedName = state().outputPrefix + choice_.suffix;
     const QString path = state().combineOutputFolder + savedName;
@@ -155,7 +180,7 @@ bool CombineStage::combineOutputFolder() {
         const std::string pattern = enginePath(combineMask_);
         try {
             engineCall(program_,
-                       [&] { combined.CombineFiles(pattern, choice_.alignType, true, choice_.combineType, true); });
+                       [&] { combined.CombineFiles(pattern, choice_.alignType, choice_.normalize, choice_.combineType, true); });
         } catch (...) {
             reportCombineError(program_, currentError(), combineMask_);
             return false;
@@ -164,7 +189,9 @@ bool CombineStage::combineOutputFolder() {
         finishCombined(combined);
         step(QStringLiteral("Saving aligned/combined image as ") + outputFolder + savedName);
         save(combined, path);
-        statuslog::append(program_, QStringLiteral(" complete.") + kCrLf + QStringLiteral("Saved as: ") + savedName);
+        const QString rejected = afterSaving(combined, path);
+        statuslog::append(program_,
+                          QStringLiteral(" complete.") + kCrLf + QStringLiteral("Saved as: ") + savedName + rejected);
     }
     state().combineDoc.reset();
     if (window_.chkOpenAfterCombine->isChecked()) {

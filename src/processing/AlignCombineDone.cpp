@@ -2,6 +2,7 @@
 
 #include "forms/AlignCombineWindow.h"
 #include "processing/OptionsSummary.h"
+#include "processing/RejectionChoice.h"
 #include "state/NumberFormat.h"
 #include "state/Program.h"
 #include "state/SettingsSave.h"
@@ -20,6 +21,10 @@ bool alignCombineDone(Program &program) {
     if (!isPercentage(minimum) || !isPercentage(maximum) || *minimum >= *maximum) {
         program.dialogs.inform(QStringLiteral("Min stretch and Max stretch must be numbers from 0 to 100, and Min "
                                               "stretch must be below Max stretch."));
+        return false;
+    }
+    if (const QString problem = rejection::entriesProblem(window); !problem.isEmpty()) {
+        program.dialogs.inform(problem);
         return false;
     }
     program.state.minStretch = *minimum / 100.0;

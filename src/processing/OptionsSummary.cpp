@@ -4,6 +4,7 @@
 #include "forms/BloomRemovalWindow.h"
 #include "forms/MainWindow.h"
 #include "forms/ProcessingWindow.h"
+#include "processing/RejectionChoice.h"
 #include "state/Program.h"
 #include "state/StatusLog.h"
 
@@ -85,6 +86,8 @@ QString methodLines(const AlignCombineWindow &window) {
         combine = QStringLiteral("Sum");
     else if (window.Option2->isChecked())
         combine = QStringLiteral("Average");
+    else if (window.Option4->isChecked())
+        combine = rejection::summaryOf(window);
     else
         combine = QStringLiteral("Median normalized");
     return line(QStringLiteral("Alignment method: ") + alignment) + line(QStringLiteral("Combine method: ") + combine);

@@ -34,7 +34,9 @@ std::vector<Row> roundTripRows(const TestProgram &t) {
         same("chkAlignImages", "1"), same("Align", "1"), same("Sum", "False"), same("Avg", "False"),
         same("Median", "True"), same("optComb_None", "False"), same("optComb_Auto", "True"),
         same("optComb_Match", "False"), same("chkOpenAfterCombine", "1"), same("txtMaxStretch", "98.22"),
-        same("txtMinStretch", "15.5"),
+        same("txtMinStretch", "15.5"), same("Option4", "False"), same("cboRejectMethod", "Linear fit"),
+        same("txtKappaLow", "2.5"), same("txtKappaHigh", "4"), same("cboNormalization", "Multiplicative"),
+        same("chkWeightNoise", "1"), same("chkRejectionMaps", "1"), same("chkSaveFloat", "1"),
 
         same("optScale_None", "False"), same("optScale_Duration", "False"), same("chkScale_flats", "1"),
         same("optScale_DurationTemp", "True"), same("optScale_Manual", "False"), same("txtScale_manual", "2.5"),
@@ -92,7 +94,7 @@ TEST(SettingsRoundTrip, EveryKeyComesBackThroughLoadAndTheFiveSaves) {
     for (const Row &row : rows)
         testedKeys.insert(row.key);
     ASSERT_EQ(testedKeys, tableKeys);
-    ASSERT_EQ(tableKeys.size(), 110u);
+    ASSERT_EQ(tableKeys.size(), 118u);
 
     for (const Row &row : rows)
         stored::set(t, QString::fromLatin1(row.key), row.stored);

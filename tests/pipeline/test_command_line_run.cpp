@@ -238,3 +238,48 @@ TEST(CommandLineRun, MatchingGroupsEndsWithCodeFourWhenALightMatchesNone) {
     EXPECT_EQ(QDir(output).entryList(QDir::Files, QDir::Name),
               (QStringList{QStringLiteral("M42_001_CAL.fit"), QStringLiteral("M42_002_CAL.fit")}));
 }
+
+TEST(CommandLineRun, CombineAndKappaChooseTheStackForOneRun) {
+    CommandLineNight setup(3);
+    {
+        SettingsStore settings(setup.host.settingsFolder()); // written out when it goes
+        for (const auto &[key, value] : {std::pair{"Align", "1"}, std::pair{"optComb_None", "True"},
+                                         std::pair{"optComb_Match", "False"}})
+            settings.saveSetting(QStringLiteral("morvane"), QStringLiteral("Resume"), QLatin1String(key),
+                                 QLatin1String(value));
+    }
+    const QByteArray storedSettings = contentsOf(setup.host.settingsFile());
+    const QString output = setup.makeFolder(QStringLiteral("cli-out"));
+    const QString combined = setup.makeFolder(QStringLiteral("cli-combined"));
+    const QStringList run = {QStringLiteral("--run"), QStringLiteral("--input"), setup.night.inputFolder,
+                             QStringLiteral("--output"), output, QStringLiteral("--combine-output"), combined};
+    struct Case { QStringList arguments; int exitCode; QString file, text; };
+    for (const Case &c : {
+             Case{{QStringLiteral("--combine"), QStringLiteral("winsorized"), QStringLiteral("--kappa"), QStringLiteral("2.5,4")},
+                  0, QStringLiteral("CLIP.fts"), QStringLiteral("Saved as: CLIP.fts  rejected ")},
+             Case{{QStringLiteral("--combine"), QStringLiteral("gesd")}, 0, QStringLiteral("CLIP.fts"), QStringLiteral("rejected")},
+             Case{{QStringLiteral("--combine"), QStringLiteral("median")}, 0, QStringLiteral("MEDIAN.fts"),
+                  QStringLiteral("Saved as: MEDIAN.fts\n")},
+             Case{{QStringLiteral("--combine"), QStringLiteral("kappa")}, 2, QString(),
+                  QStringLiteral("--combine takes one of sum|average|median|sigma|winsorized|linearfit|gesd")},
+             Case{{QStringLiteral("--kappa"), QStringLiteral("3")}, 2, QString(), QStringLiteral("--kappa takes two numbers")},
+             Case{{QStringLiteral("--kappa"), QStringLiteral("0,3")}, 2, QString(), QStringLiteral("--kappa takes two numbers")},
+             Case{{QStringLiteral("--combine"), QStringLiteral("sigma"), QStringLiteral("--kappa"), QStringLiteral("11,3")}, 2,
+                  QString(), QStringLiteral("at most 10")},
+             Case{{QStringLiteral("--combine"), QStringLiteral("gesd"), QStringLiteral("--kappa"), QStringLiteral("3,3")}, 2,
+                  QString(), QStringLiteral("For GESD")},
+         }) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        QDir(combined).removeRecursively();
+        QDir().mkpath(combined);
+        const Host::Result result = setup.host.run(run + c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
+        EXPECT_TRUE((c.exitCode == 0 ? result.out : result.err).contains(c.text))
+            << result.out.toStdString() << result.err.toStdString();
+        EXPECT_EQ(QDir(combined).entryList(QDir::Files), c.file.isEmpty() ? QStringList() : QStringList{c.file});
+    }
+    EXPECT_EQ(contentsOf(setup.host.settingsFile()), storedSettings) << "the choice holds for one run only";
+    const Host::Result help = setup.host.run({QStringLiteral("--help")});
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--combine METHOD"))) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--kappa LOW,HIGH")));
+}

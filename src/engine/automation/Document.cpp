@@ -54,12 +54,16 @@ void Document::OpenFile(const std::string &path) {
 }
 
 void Document::SaveFile(const std::string &path, int format, bool stretch, int sizeFormat) {
-    if (format != 3 || stretch || sizeFormat != 1)
-        throw standardError(err::InvalidCall, "SaveFile supports FITS 16-bit unsigned only (3, false, 1), not (" +
-                                                  std::to_string(format) + ", " + (stretch ? "true" : "false") + ", " +
-                                                  std::to_string(sizeFormat) + ") for " + path);
+    if (format != 3 || stretch || (sizeFormat != 1 && sizeFormat != 3))
+        throw standardError(err::InvalidCall,
+                            "SaveFile supports FITS 16-bit unsigned (3, false, 1) and 32-bit float (3, false, 3) only, "
+                            "not (" + std::to_string(format) + ", " + (stretch ? "true" : "false") + ", " +
+                                std::to_string(sizeFormat) + ") for " + path);
     requireImage("SaveFile");
-    writeFits16(path, image_, header_, stretchMin_, stretchMax_);
+    if (sizeFormat == 3)
+        writeFitsFloat(path, image_, header_, stretchMin_, stretchMax_);
+    else
+        writeFits16(path, image_, header_, stretchMin_, stretchMax_);
     displayName_ = fileNameOf(path);
     filePath_ = path;
 }

@@ -25,8 +25,8 @@ public:
     /// them, else from the image's minimum and maximum.
     virtual void OpenFile(const std::string &path);
 
-    /// Writes FITS 16-bit unsigned (format 3, size format 1; `stretch` must be false), safely
-    /// through a temporary file. Other codes raise 5.
+    /// Writes FITS (format 3, `stretch` false) as 16-bit unsigned (size format 1) or 32-bit
+    /// float (size format 3), safely through a temporary file. Other codes raise 5.
     virtual void SaveFile(const std::string &path, int format, bool stretch, int sizeFormat);
 
     /// The file name with extension, no folder, of the last file opened or saved.
@@ -79,6 +79,27 @@ public:
     virtual void UnsharpMask(int filter, double weight, bool geometricMask, double cutoff);
 
     // Alignment and combining, into this document.
+    //
+    // combineType: 0 sum, 1 average, 2 median, 3 sigma clipping, 4 winsorized sigma clipping,
+    // 5 linear-fit clipping, 6 generalised extreme Studentized deviate (GESD); from 3 on each
+    // pixel's outliers are rejected and the kept values averaged. normalize false: values
+    // are combined as they are; true: as CombineNormalization says. The properties below are
+    // read by each combine; at their first values a five-argument call means what it always
+    // meant.
+
+    /// Kappas below and above (types 3 to 5, more than 0); for GESD the largest fraction of
+    /// outliers and the significance (each more than 0, at most 0.5). Others raise 5.
+    double CombineKappaLow = 3.0;
+    double CombineKappaHigh = 3.0;
+    /// With normalize true: 0 by the method (additive for types 0 to 2, additive with scale
+    /// for the rejection types), 1 additive, 2 multiplicative, 3 additive with scale. Other
+    /// values raise 5.
+    int CombineNormalization = 0;
+    /// 0 every frame the same, 1 each frame by 1 / its background noise squared. Other values
+    /// raise 5.
+    int CombineWeighting = 0;
+    /// Rejection types: keep the per-pixel counts of frames rejected low and high.
+    bool CombineRejectionMaps = false;
 
     /// Combines the documents open in the application other than this one, in the order
     /// they were opened; the first is the reference.
@@ -88,6 +109,14 @@ public:
     /// name order is the reference.
     virtual void CombineFiles(const std::string &pattern, int alignType, bool normalize, int combineType,
                               bool reserved);
+    /// After a rejection combine, the values rejected low and high in percent of all values
+    /// combined; 0 after any other.
+    virtual double RejectedLowPercent() const;
+    virtual double RejectedHighPercent() const;
+    /// After a rejection combine with CombineRejectionMaps: a new document holding, per pixel,
+    /// the number of frames rejected low (high); nullptr otherwise.
+    virtual std::shared_ptr<Document> RejectionMapLow();
+    virtual std::shared_ptr<Document> RejectionMapHigh();
 
     // Engine-side access, not part of the automation interface.
     Image &image() { return image_; }
@@ -98,6 +127,8 @@ public:
     void assign(Image image, FitsHeader header);
     /// The full path of the file last opened or saved; empty when there is none.
     const std::string &filePath() const { return filePath_; }
+    /// What the last combine rejected (empty maps when none were made).
+    void setRejection(double lowPercent, double highPercent, Image mapLow, Image mapHigh);
 
 protected:
     std::weak_ptr<Application> application_;
@@ -107,6 +138,10 @@ protected:
     std::string filePath_;
     double stretchMin_ = 0.0;
     double stretchMax_ = 0.0;
+    double rejectedLowPercent_ = 0.0;
+    double rejectedHighPercent_ = 0.0;
+    Image rejectionMapLow_;
+    Image rejectionMapHigh_;
 
 private:
     /// Raises 91 naming the member when the document holds no image.
@@ -116,6 +151,8 @@ private:
     /// After a processing step: limits that no longer show any of the pixels' range (or are
     /// not increasing) give way to automatic ones; limits that still do are the user's and stay.
     void keepDisplayLimitsMeaningful();
+    /// A new document of the application holding a rejection map.
+    std::shared_ptr<Document> mapDocument(const Image &map, const char *side);
 };
 
 } // namespace engine

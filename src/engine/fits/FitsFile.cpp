@@ -533,8 +533,13 @@ void syncToDisk(const std::string &path) {
 
 } // namespace
 
-void writeFits16(const std::string &path, const Image &image, const FitsHeader &header, double displayBlack,
-                 double displayWhite) {
+namespace {
+
+/// Writes the file under a temporary name beside the target and renames it over the target
+/// once complete: an image HDU of imageType (cfitsio's), the cards, then writePixels.
+template <class WritePixels>
+void writeFitsSafely(const std::string &path, const Image &image, const FitsHeader &cards, int imageType,
+                     WritePixels writePixels) {
     if (image.empty())
         throw standardError(err::InvalidCall, "no image to save in " + path);
     std::error_code error;
@@ -551,22 +556,15 @@ void writeFits16(const std::string &path, const Image &image, const FitsHeader &
                                           fs::perms::none))
         throw saveError(path, "the file is read-only");
 
-    FitsHeader cards = header;
-    cards.set("CBLACK", displayBlack);
-    cards.set("CWHITE", displayWhite);
-    const Stored16 stored = toStored16(image);
-    if (const std::string history = clippingHistory(stored); !history.empty())
-        cards.set("HISTORY", history);
-
     std::unique_ptr<TemporaryFile> temporary;
     FitsHandle file = createTemporaryFits(target, temporary);
     int status = 0;
     long axes[2] = {image.width, image.height};
-    fits_create_img(file.get(), USHORT_IMG, 2, axes, &status);
+    fits_create_img(file.get(), imageType, 2, axes, &status);
     if (status == 0)
         writeCards(file.get(), cards, status);
     if (status == 0)
-        writePixels(file.get(), stored, status);
+        writePixels(file.get(), status);
     fits_close_file(file.release(), &status);
     if (status != 0)
         throw saveError(path, cfitsioText(status));
@@ -583,6 +581,33 @@ void writeFits16(const std::string &path, const Image &image, const FitsHeader &
         throw saveError(path, failure.code().message());
     }
     temporary->release();
+}
+
+FitsHeader withDisplayLimits(const FitsHeader &header, double displayBlack, double displayWhite) {
+    FitsHeader cards = header;
+    cards.set("CBLACK", displayBlack);
+    cards.set("CWHITE", displayWhite);
+    return cards;
+}
+
+} // namespace
+
+void writeFits16(const std::string &path, const Image &image, const FitsHeader &header, double displayBlack,
+                 double displayWhite) {
+    FitsHeader cards = withDisplayLimits(header, displayBlack, displayWhite);
+    const Stored16 stored = toStored16(image);
+    if (const std::string history = clippingHistory(stored); !history.empty())
+        cards.set("HISTORY", history);
+    writeFitsSafely(path, image, cards, USHORT_IMG, [&](fitsfile *file, int &status) { writePixels(file, stored, status); });
+}
+
+void writeFitsFloat(const std::string &path, const Image &image, const FitsHeader &header, double displayBlack,
+                    double displayWhite) {
+    writeFitsSafely(path, image, withDisplayLimits(header, displayBlack, displayWhite), FLOAT_IMG,
+                    [&](fitsfile *file, int &status) {
+                        fits_write_img(file, TFLOAT, 1, static_cast<LONGLONG>(image.pixels.size()),
+                                       const_cast<float *>(image.pixels.data()), &status);
+                    });
 }
 
 bool survivesSixteenBitSave(const Image &image) {

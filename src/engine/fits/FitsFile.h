@@ -48,6 +48,11 @@ private:
 void writeFits16(const std::string &path, const Image &image, const FitsHeader &header,
                  double displayBlack, double displayWhite);
 
+/// Writes an image as 32-bit floating-point FITS (BITPIX -32), every value as it is (NaN
+/// stays NaN), with the header's cards and the display limits, safely as writeFits16 does.
+void writeFitsFloat(const std::string &path, const Image &image, const FitsHeader &header,
+                    double displayBlack, double displayWhite);
+
 /// True when writeFits16 would store every pixel exactly: whole numbers from 0 to 65535.
 /// Rewriting a frame in place is safe only then.
 bool survivesSixteenBitSave(const Image &image);

@@ -24,6 +24,10 @@ constexpr double plateauTolerance = 0.05; // of the peak above the background: a
 constexpr double minPlateauSignal = 50.0; // noise levels: no flatter top can be told from noise
 constexpr double lowerIsophote = 0.02;    // of the cut level: where a flat top's centroid starts
 constexpr int maxFlatTopReach = 24;       // pixels from the peak to the lower isophote
+constexpr int shapeRadius = 5;         // pixels whose spread tells a star from a trail
+constexpr double shapeSigmas = 3.0;    // ... those this many noise levels above the background
+constexpr double maxElongation = 5.0;  // largest ratio of the spreads along the two axes
+constexpr int minShapePixels = 8;      // fewer significant pixels (a faint star) tell no shape
 
 struct Candidate {
     int x, y;
@@ -142,13 +146,41 @@ bool centreFlatTop(const cv::Mat &image, int cx, int cy, double background, doub
     return true;
 }
 
-/// Fits the centre of the star near (cx, cy); false when it is no star (too sharp, no flux,
-/// or the fit wanders off).
+/// True when the significant pixels around (cx, cy) lie along a line rather than in a disc:
+/// a satellite or aircraft trail, whose peaks along its length would otherwise pass for a
+/// row of bright stars and spoil the matching. The ratio of the principal second moments of
+/// those pixels is about 1 for a star, even a trailed one, and far above for a line across
+/// the window.
+bool isElongated(const cv::Mat &image, int cx, int cy, double background, double noise) {
+    double sum = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    int significant = 0;
+    for (int y = cy - shapeRadius; y <= cy + shapeRadius; ++y)
+        for (int x = cx - shapeRadius; x <= cx + shapeRadius; ++x) {
+            const double v = image.at<float>(y, x) - background;
+            if (!(v > shapeSigmas * noise))
+                continue;
+            const double dx = x - cx, dy = y - cy;
+            ++significant;
+            sum += v, sx += v * dx, sy += v * dy;
+            sxx += v * dx * dx, syy += v * dy * dy, sxy += v * dx * dy;
+        }
+    if (significant < minShapePixels)
+        return false;
+    const double mx = sx / sum, my = sy / sum;
+    const double a = sxx / sum - mx * mx, b = syy / sum - my * my, c = sxy / sum - mx * my;
+    const double half = 0.5 * (a + b), spread = std::sqrt(0.25 * (a - b) * (a - b) + c * c);
+    const double major = half + spread, minor = half - spread;
+    return major > maxElongation * std::max(minor, 0.05);
+}
+
+/// Fits the centre of the star near (cx, cy); false when it is no star (too sharp, a line,
+/// no flux, or the fit wanders off).
 bool fitStar(const cv::Mat &image, int cx, int cy, double noise, std::vector<float> &scratch, Star &star) {
     const double background = localBackground(image, cx, cy, scratch);
     const double cut = flatTopLevel(image, cx, cy, background, noise);
     if (std::isfinite(cut))
-        return centreFlatTop(image, cx, cy, background, cut, noise, star);
+        return !isElongated(image, cx, cy, background, noise) &&
+               centreFlatTop(image, cx, cy, background, cut, noise, star);
     const int x0 = cx - fitRadius, x1 = cx + fitRadius, y0 = cy - fitRadius, y1 = cy + fitRadius;
     // Second moments of the core give the star's width for the window.
     double sum = 0, sx = 0, sy = 0;
@@ -167,7 +199,7 @@ bool fitStar(const cv::Mat &image, int cx, int cy, double noise, std::vector<flo
         }
     // A hot pixel or cosmic-ray hit keeps almost all its light in one pixel.
     const double centre = image.at<float>(cy, cx) - background;
-    if (centre > 0.6 * sum)
+    if (centre > 0.6 * sum || isElongated(image, cx, cy, background, noise))
         return false;
     double sigma = std::clamp(std::sqrt(m2 / (2 * sum)), minSigma, maxSigma);
     // Windowed centre: x <- x + 2 sum(w I (x - xc)) / sum(w I), w a Gaussian of the star's

@@ -16,17 +16,45 @@ AlignMethod alignMethodOf(int alignType) {
 }
 
 StackMethod stackMethodOf(int combineType) {
-    if (combineType < 0 || combineType > 2)
-        throw standardError(err::InvalidCall,
-                            "combineType " + std::to_string(combineType) + " (0 sum, 1 average, 2 median)");
+    if (combineType < 0 || combineType > 6)
+        throw standardError(err::InvalidCall, "combineType " + std::to_string(combineType) +
+                                                  " (0 sum, 1 average, 2 median, 3 sigma clipping, 4 winsorized, "
+                                                  "5 linear fit, 6 GESD)");
     return static_cast<StackMethod>(combineType);
+}
+
+/// What a combine call asks for: its arguments with the document's combine properties.
+struct CombineCall {
+    AlignMethod align = AlignMethod::None;
+    Normalisation normalisation = Normalisation::None;
+    CombineOptions options;
+};
+
+CombineCall combineCallOf(int alignType, bool normalize, int combineType, const Document &document) {
+    CombineCall call;
+    call.align = alignMethodOf(alignType);
+    call.options.method = stackMethodOf(combineType);
+    if (document.CombineNormalization < 0 || document.CombineNormalization > 3)
+        throw standardError(err::InvalidCall, "CombineNormalization " + std::to_string(document.CombineNormalization) +
+                                                  " (0 by the method, 1 additive, 2 multiplicative, 3 additive with scale)");
+    if (document.CombineWeighting < 0 || document.CombineWeighting > 1)
+        throw standardError(err::InvalidCall,
+                            "CombineWeighting " + std::to_string(document.CombineWeighting) + " (0 none, 1 noise)");
+    if (normalize)
+        call.normalisation = document.CombineNormalization != 0 ? static_cast<Normalisation>(document.CombineNormalization)
+                             : rejects(call.options.method) ? Normalisation::AdditiveScale
+                                                            : Normalisation::Additive;
+    call.options.low = document.CombineKappaLow;
+    call.options.high = document.CombineKappaHigh;
+    call.options.weighting = static_cast<FrameWeighting>(document.CombineWeighting);
+    call.options.rejectionMaps = document.CombineRejectionMaps;
+    return call;
 }
 
 } // namespace
 
 void Document::CombineImages(int alignType, bool normalize, int combineType, bool) {
-    const AlignMethod align = alignMethodOf(alignType);
-    const StackMethod method = stackMethodOf(combineType);
+    const CombineCall call = combineCallOf(alignType, normalize, combineType, *this);
     const auto application = application_.lock();
     if (!application)
         throw standardError(err::ObjectNotSet, "CombineImages needs the application's open documents");
@@ -44,7 +72,9 @@ void Document::CombineImages(int alignType, bool normalize, int combineType, boo
     }
     if (frames.empty())
         throw standardError(err::InvalidCall, "CombineImages: no other open document holds an image to combine");
-    StackResult result = stackFrames(frames, align, method, normalize, &application->progress());
+    StackResult result = stackFrames(frames, call.align, call.normalisation, call.options, &application->progress());
+    setRejection(result.report.rejectedLowPercent, result.report.rejectedHighPercent, std::move(result.rejectedLow),
+                 std::move(result.rejectedHigh));
     assign(std::move(result.image), std::move(result.header));
 }
 
@@ -59,16 +89,42 @@ std::vector<StackFrame> stackFramesOf(const std::string &pattern) {
 }
 
 StackResult stackFiles(const std::string &pattern, int alignType, bool normalize, int combineType, Progress *progress) {
-    const AlignMethod align = alignMethodOf(alignType);
-    const StackMethod method = stackMethodOf(combineType);
-    return stackFrames(stackFramesOf(pattern), align, method, normalize, progress);
+    const CombineCall call = combineCallOf(alignType, normalize, combineType, Document());
+    return stackFrames(stackFramesOf(pattern), call.align, call.normalisation, call.options, progress);
 }
 
 void Document::CombineFiles(const std::string &pattern, int alignType, bool normalize, int combineType, bool) {
+    const CombineCall call = combineCallOf(alignType, normalize, combineType, *this);
     const auto application = application_.lock();
-    StackResult result =
-        stackFiles(pattern, alignType, normalize, combineType, application ? &application->progress() : nullptr);
+    StackResult result = stackFrames(stackFramesOf(pattern), call.align, call.normalisation, call.options,
+                                     application ? &application->progress() : nullptr);
+    setRejection(result.report.rejectedLowPercent, result.report.rejectedHighPercent, std::move(result.rejectedLow),
+                 std::move(result.rejectedHigh));
     assign(std::move(result.image), std::move(result.header));
 }
+
+double Document::RejectedLowPercent() const { return rejectedLowPercent_; }
+double Document::RejectedHighPercent() const { return rejectedHighPercent_; }
+
+void Document::setRejection(double lowPercent, double highPercent, Image mapLow, Image mapHigh) {
+    rejectedLowPercent_ = lowPercent;
+    rejectedHighPercent_ = highPercent;
+    rejectionMapLow_ = std::move(mapLow);
+    rejectionMapHigh_ = std::move(mapHigh);
+}
+
+std::shared_ptr<Document> Document::mapDocument(const Image &map, const char *side) {
+    if (map.empty())
+        return nullptr;
+    const auto application = application_.lock();
+    std::shared_ptr<Document> document = application ? application->newDocument() : std::make_shared<Document>();
+    FitsHeader header;
+    header.appendCard(std::string("HISTORY Frames rejected ") + side + " per pixel");
+    document->assign(map, std::move(header));
+    return document;
+}
+
+std::shared_ptr<Document> Document::RejectionMapLow() { return mapDocument(rejectionMapLow_, "low"); }
+std::shared_ptr<Document> Document::RejectionMapHigh() { return mapDocument(rejectionMapHigh_, "high"); }
 
 } // namespace engine
