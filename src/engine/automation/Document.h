@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -90,6 +91,18 @@ public:
                               bool reserved);
 
     // Engine-side access, not part of the automation interface.
+
+    /// A frame that the last combine into this document left out, and why.
+    struct LeftOutFrame {
+        std::string name; // as the combine named it: a document's name or a file's path
+        std::string reason;
+    };
+    /// The frames the last CombineImages or CombineFiles left out, in input order; empty
+    /// once anything else has filled the document.
+    const std::vector<LeftOutFrame> &leftOutFrames() const { return leftOut_; }
+    /// Names a document that stands for no file yet (a combine) by the file it will be saved
+    /// as, so that messages about it name something.
+    void setDisplayName(std::string name) { displayName_ = std::move(name); }
     Image &image() { return image_; }
     FitsHeader &header() { return header_; }
     const FitsHeader &header() const { return header_; }
@@ -107,6 +120,7 @@ protected:
     std::string filePath_;
     double stretchMin_ = 0.0;
     double stretchMax_ = 0.0;
+    std::vector<LeftOutFrame> leftOut_;
 
 private:
     /// Raises 91 naming the member when the document holds no image.

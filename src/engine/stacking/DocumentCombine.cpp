@@ -22,6 +22,14 @@ StackMethod stackMethodOf(int combineType) {
     return static_cast<StackMethod>(combineType);
 }
 
+std::vector<Document::LeftOutFrame> leftOutOf(const StackReport &report) {
+    std::vector<Document::LeftOutFrame> leftOut;
+    for (const FrameOutcome &outcome : report.frames)
+        if (!outcome.included)
+            leftOut.push_back({outcome.name, outcome.reason});
+    return leftOut;
+}
+
 } // namespace
 
 void Document::CombineImages(int alignType, bool normalize, int combineType, bool) {
@@ -46,6 +54,7 @@ void Document::CombineImages(int alignType, bool normalize, int combineType, boo
         throw standardError(err::InvalidCall, "CombineImages: no other open document holds an image to combine");
     StackResult result = stackFrames(frames, align, method, normalize, &application->progress());
     assign(std::move(result.image), std::move(result.header));
+    leftOut_ = leftOutOf(result.report);
 }
 
 std::vector<StackFrame> stackFramesOf(const std::string &pattern) {
@@ -69,6 +78,7 @@ void Document::CombineFiles(const std::string &pattern, int alignType, bool norm
     StackResult result =
         stackFiles(pattern, alignType, normalize, combineType, application ? &application->progress() : nullptr);
     assign(std::move(result.image), std::move(result.header));
+    leftOut_ = leftOutOf(result.report);
 }
 
 } // namespace engine
