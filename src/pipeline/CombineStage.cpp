@@ -18,6 +18,8 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -49,6 +51,7 @@ public:
 
     bool run() {
         choice_ = chosenMethods(window_);
+        state().framesLeftOut.clear();
         if (cancelled())
             return false;
         if (window_.chkAlignImages->isChecked() && !stages::combiningDisabled(program_) && !combineInputFolder())
@@ -73,6 +76,8 @@ private:
 
     bool combineInputFolder();
     bool combineOutputFolder();
+    QStringList framesLeftOut(engine::Document &combined, const QString &savedName);
+    void reportFramesLeftOut(const QStringList &leftOut, const QString &savedName);
     void finishCombined(engine::Document &document);
     void reopen(const QString &path, const QString &logAfterOpening);
     void closeAllDocuments();
@@ -121,6 +126,7 @@ bool CombineStage::combineInputFolder() {
     state().combineDoc = newDocument();
     engine::Document &combined = *state().combineDoc;
     engineCall(program_, [&] { combined.CombineImages(choice_.alignType, true, choice_.combineType, true); });
+    const QStringList leftOut = framesLeftOut(combined, saveName);
     finishCombined(combined);
     const QString path = state().combineOutputFolder + saveName;
     save(combined, path);
@@ -132,6 +138,7 @@ bool CombineStage::combineInputFolder() {
         reopen(path, QString());
     }
     statuslog::append(program_, QStringLiteral(" complete. Saved as: ") + saveName);
+    reportFramesLeftOut(leftOut, saveName);
     return true;
 }
 
@@ -160,11 +167,13 @@ bool CombineStage::combineOutputFolder() {
             reportCombineError(program_, currentError(), combineMask_);
             return false;
         }
+        const QStringList leftOut = framesLeftOut(combined, savedName);
         step(QStringLiteral("Aligning images - call stretchImage()"));
         finishCombined(combined);
         step(QStringLiteral("Saving aligned/combined image as ") + outputFolder + savedName);
         save(combined, path);
         statuslog::append(program_, QStringLiteral(" complete.") + kCrLf + QStringLiteral("Saved as: ") + savedName);
+        reportFramesLeftOut(leftOut, savedName);
     }
     state().combineDoc.reset();
     if (window_.chkOpenAfterCombine->isChecked()) {
@@ -173,6 +182,32 @@ bool CombineStage::combineOutputFolder() {
         reopen(path, QStringLiteral("..."));
     }
     return true;
+}
+
+// A combine stands for no file until it is saved: it takes the name it will be saved under,
+// so that processing steps and their errors name it. Returns its frames left out, each as
+// "file (reason)".
+QStringList CombineStage::framesLeftOut(engine::Document &combined, const QString &savedName) {
+    combined.setDisplayName(savedName.toStdString());
+    QStringList leftOut;
+    for (const engine::Document::LeftOutFrame &frame : combined.leftOutFrames())
+        leftOut << QFileInfo(QFile::decodeName(QByteArray::fromStdString(frame.name))).fileName() +
+                       QStringLiteral(" (") + QString::fromStdString(frame.reason) + QLatin1Char(')');
+    return leftOut;
+}
+
+// A frame that could not be aligned is left out of the stack. The user must see it where
+// they look: a log line each after the saved name, and one message listing them.
+void CombineStage::reportFramesLeftOut(const QStringList &leftOut, const QString &savedName) {
+    if (leftOut.isEmpty())
+        return;
+    for (const QString &frame : leftOut)
+        statuslog::append(program_, kCrLf + QStringLiteral("  left out: ") + frame);
+    state().framesLeftOut += leftOut;
+    program_.dialogs.inform(QString::number(leftOut.size()) +
+                            (leftOut.size() == 1 ? QStringLiteral(" frame was") : QStringLiteral(" frames were")) +
+                            QStringLiteral(" left out of ") + savedName + QLatin1Char(':') + kCrLf + kCrLf +
+                            leftOut.join(kCrLf));
 }
 
 // Processing after the combine, then the 16-bit stretch, as the options say.
