@@ -50,9 +50,11 @@ float pixelNoise(const Image &image) {
 ///   1. p is above every pixel of N,
 ///   2. p - m > t |m|, and p - m > 5 s (a spike within the noise is noise), and
 ///   3. N does not rise above R: mean(N) - mean(R) <= 3 s sqrt(1/8 + 1/16), three times the
-///      noise of that difference. A star's neighbours fall off from its core and stand well
-///      above the rim; a hot pixel's neighbours are the sky or the wing around it, whose mean
-///      over the ring matches the rim's on any plane and lies below it where a wing curves.
+///      noise of that difference, or <= (p - m) / 10 where that is more (an image without
+///      noise). A star's neighbours fall off from its core and stand above the rim by 0.4
+///      times its spike or more (FWHM 1.8 px; wider stars more); a hot pixel's neighbours are
+///      the sky or the wing around it, whose mean over the ring matches the rim's on any plane
+///      and lies below it where a wing curves.
 /// A dead pixel is the mirror of 1 and 2; no sky object makes a pixel darker than all eight
 /// neighbours, so 3 has no mirror (a dead pixel on a star's wing, where the neighbours curve
 /// below the rim, is repaired too). A spike takes m. Edges see the image mirrored about them.
@@ -96,7 +98,7 @@ void repairSpikes(Image &image, double percent, float sign) {
                         rimSum += padded.at<float>(y - 2, x + d) + padded.at<float>(y + 2, x + d);
                     for (int d = -1; d <= 1; ++d)
                         rimSum += padded.at<float>(y + d, x - 2) + padded.at<float>(y + d, x + 2);
-                    if (nearSum / 8.0f - rimSum / 16.0f > largestBump)
+                    if (nearSum / 8.0f - rimSum / 16.0f > std::max(largestBump, 0.1f * spike))
                         continue;
                 }
                 out[x - 2] = sign * median;

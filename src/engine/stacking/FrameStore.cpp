@@ -28,12 +28,12 @@ std::filesystem::path temporaryFolder() {
     return folder;
 }
 
+/// "3.4 GB", "524.3 MB": one decimal, so that two small sizes that differ do not read alike.
 std::string sizeText(std::uintmax_t bytes) {
     const double megabytes = static_cast<double>(bytes) / 1e6;
-    if (megabytes < 1000.0)
-        return std::to_string(static_cast<long long>(megabytes + 0.5)) + " MB";
-    const long long tenths = static_cast<long long>(megabytes / 100.0 + 0.5);
-    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " GB";
+    const bool giga = megabytes >= 999.95;
+    const long long tenths = static_cast<long long>((giga ? megabytes / 1000.0 : megabytes) * 10.0 + 0.5);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + (giga ? " GB" : " MB");
 }
 
 } // namespace
