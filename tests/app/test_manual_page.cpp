@@ -50,7 +50,7 @@ TEST(ManualPage, ListsEveryOptionAndExitCodeOfTheHelpInItsSection) {
         EXPECT_TRUE(exitStatus.contains(QStringLiteral(".TP\n") + code.captured(1) + QLatin1Char('\n') + code.captured(2)))
             << exitStatus.toStdString();
     }
-    EXPECT_EQ(exitCount, 4);
+    EXPECT_EQ(exitCount, 5);
     EXPECT_TRUE(section(page, QStringLiteral("SYNOPSIS")).startsWith(QStringLiteral("\\fBmorvane\\fR [\\fIFILE\\fR...]")))
         << page.toStdString();
 }
