@@ -44,6 +44,12 @@ public:
     LogEcho(const LogEcho &) = delete;
     LogEcho &operator=(const LogEcho &) = delete;
 
+    /// Ends the log's last line, so that what follows on another stream starts a line.
+    void endLine() {
+        if (lineOpen_)
+            print(QStringLiteral("\n"));
+    }
+
 private:
     void update() {
         const QString text = statuslog::text(program_);
@@ -149,7 +155,7 @@ QString applyOverrides(Program &program, const CommandLine &options) {
 int runWithoutWindow(Program &program, ConsoleDialogs &dialogs, const CommandLine &options, std::FILE *out) {
     if (!startProgram(program))
         return exitcode::kAborted;
-    const LogEcho echo(program, out);
+    LogEcho echo(program, out);
     if (const QString problem = applyOverrides(program, options); !problem.isEmpty()) {
         printProblem(problem);
         return exitcode::kRefused;
@@ -170,12 +176,21 @@ int runWithoutWindow(Program &program, ConsoleDialogs &dialogs, const CommandLin
     if (!startRun(program))
         return exitcode::kBusy;
     const QString log = statuslog::text(program);
-    if (log.endsWith(QStringLiteral("Processing completed.")))
-        return exitcode::kCompleted;
     const int skipped = program.state.imagesSkipped;
-    if (skipped > 0 && log.endsWith(QStringLiteral("Processing completed. ") + skippedSummary(skipped)))
-        return exitcode::kSkipped;
-    return exitcode::kAborted;
+    int code = exitcode::kAborted;
+    if (log.endsWith(QStringLiteral("Processing completed.")))
+        code = exitcode::kCompleted;
+    else if (skipped > 0 && log.endsWith(QStringLiteral("Processing completed. ") + skippedSummary(skipped)))
+        code = exitcode::kSkipped;
+    // Completed, but a stack holds fewer frames than were asked for: the last lines say so.
+    if (const QStringList &leftOut = program.state.framesLeftOut; code != exitcode::kAborted && !leftOut.isEmpty()) {
+        echo.endLine();
+        printProblem(QStringLiteral("completed, but %1 %2 left out of the combine: ")
+                         .arg(leftOut.size())
+                         .arg(leftOut.size() == 1 ? QStringLiteral("frame was") : QStringLiteral("frames were")) +
+                     leftOut.join(QStringLiteral("; ")));
+    }
+    return code;
 }
 
 int listGroups(Program &program, std::FILE *out) {

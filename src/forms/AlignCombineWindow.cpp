@@ -62,9 +62,10 @@ AlignCombineWindow::AlignCombineWindow(QWidget *parent) : QDialog(parent) {
     txtMaxStretch = entry(*stretchGrid, 1, 0, "txtMaxStretch", QStringLiteral("Max stretch"), QStringLiteral("98.22"));
     grid->addWidget(stretch, 6, 0, 1, 2);
 
-    Command1 = namedControl<QPushButton>(this, "Command1", QStringLiteral("Done"));
+    // Every control lies in the one frame, Done too.
+    Command1 = namedControl<QPushButton>(frame, "Command1", QStringLiteral("Done"));
     Command1->setDefault(true);
-    window->addWidget(Command1, 0, Qt::AlignRight);
+    grid->addWidget(Command1, 6, 0, 1, 2, Qt::AlignRight);
 
     for (QCheckBox *box : {chkAlignImages, chkAlignCombine})
         connect(box, &QCheckBox::toggled, this, &AlignCombineWindow::enableCombineOptions);

@@ -20,6 +20,8 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -56,6 +58,7 @@ public:
 
     bool run() {
         choice_ = chosenMethods(window_);
+        state().framesLeftOut.clear();
         if (cancelled())
             return false;
         if (window_.chkAlignImages->isChecked() && !stages::combiningDisabled(program_) && !combineInputFolder())
@@ -80,6 +83,8 @@ private:
 
     bool combineInputFolder();
     bool combineOutputFolder();
+    QStringList framesLeftOut(engine::Document &combined, const QString &savedName);
+    void reportFramesLeftOut(const QStringList &leftOut, const QString &savedName);
     void finishCombined(engine::Document &document);
     void reopen(const QString &path, const QString &logAfterOpening);
     void closeAllDocuments();
@@ -145,6 +150,7 @@ bool CombineStage::combineInputFolder() {
     engine::Document &combined = newCombineDocument();
     engineCall(program_,
                [&] { combined.CombineImages(choice_.alignType, choice_.normalize, choice_.combineType, true); });
+    const QStringList leftOut = framesLeftOut(combined, saveName);
     finishCombined(combined);
     const QString path = state().combineOutputFolder + saveName;
     save(combined, path);
@@ -157,6 +163,7 @@ bool CombineStage::combineInputFolder() {
         reopen(path, QString());
     }
     statuslog::append(program_, QStringLiteral(" complete. Saved as: ") + saveName + rejected);
+    reportFramesLeftOut(leftOut, saveName);
     return true;
 }
 
@@ -185,6 +192,7 @@ bool CombineStage::combineOutputFolder() {
             reportCombineError(program_, currentError(), combineMask_);
             return false;
         }
+        const QStringList leftOut = framesLeftOut(combined, savedName);
         step(QStringLiteral("Aligning images - call stretchImage()"));
         finishCombined(combined);
         step(QStringLiteral("Saving aligned/combined image as ") + outputFolder + savedName);
@@ -192,6 +200,7 @@ bool CombineStage::combineOutputFolder() {
         const QString rejected = afterSaving(combined, path);
         statuslog::append(program_,
                           QStringLiteral(" complete.") + kCrLf + QStringLiteral("Saved as: ") + savedName + rejected);
+        reportFramesLeftOut(leftOut, savedName);
     }
     state().combineDoc.reset();
     if (window_.chkOpenAfterCombine->isChecked()) {
@@ -200,6 +209,32 @@ bool CombineStage::combineOutputFolder() {
         reopen(path, QStringLiteral("..."));
     }
     return true;
+}
+
+// A combine stands for no file until it is saved: it takes the name it will be saved under,
+// so that processing steps and their errors name it. Returns its frames left out, each as
+// "file (reason)".
+QStringList CombineStage::framesLeftOut(engine::Document &combined, const QString &savedName) {
+    combined.setDisplayName(savedName.toStdString());
+    QStringList leftOut;
+    for (const engine::Document::LeftOutFrame &frame : combined.leftOutFrames())
+        leftOut << QFileInfo(QFile::decodeName(QByteArray::fromStdString(frame.name))).fileName() +
+                       QStringLiteral(" (") + QString::fromStdString(frame.reason) + QLatin1Char(')');
+    return leftOut;
+}
+
+// A frame that could not be aligned is left out of the stack. The user must see it where
+// they look: a log line each after the saved name, and one message listing them.
+void CombineStage::reportFramesLeftOut(const QStringList &leftOut, const QString &savedName) {
+    if (leftOut.isEmpty())
+        return;
+    for (const QString &frame : leftOut)
+        statuslog::append(program_, kCrLf + QStringLiteral("  left out: ") + frame);
+    state().framesLeftOut += leftOut;
+    program_.dialogs.inform(QString::number(leftOut.size()) +
+                            (leftOut.size() == 1 ? QStringLiteral(" frame was") : QStringLiteral(" frames were")) +
+                            QStringLiteral(" left out of ") + savedName + QLatin1Char(':') + kCrLf + kCrLf +
+                            leftOut.join(kCrLf));
 }
 
 // Processing after the combine, then the 16-bit stretch, as the options say.

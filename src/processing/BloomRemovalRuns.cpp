@@ -53,17 +53,28 @@ void reportMissingPlugin(Program &program, const ReportedError &error) {
                                 kCrLf + QStringLiteral("Click to continue."));
 }
 
+// Why a pass's entries do not convert: one is no number, or a length or width lies beyond 16 bits.
+QString entryProblem(const PassControls &pass) {
+    for (const QLineEdit *entry : {pass.saturation, pass.length, pass.width})
+        if (!numbers::toNumber(entry->text()))
+            return QStringLiteral("not a number");
+    return QStringLiteral("out of range");
+}
+
 // One pass. Its entries are not validated anywhere, so a pass whose saturation, length or
-// width does not convert is skipped whole: no log piece, no call. A failing call is skipped
-// too; the passes after it still run.
+// width does not convert is skipped, with its log piece saying so: the log must show that an
+// enabled pass did not run. A failing call is skipped silently; the passes after it still run.
 void runPass(Program &program, engine::RemoveBloomingPlugin &plugin, const PassControls &pass, int passNumber,
              int &flag, engine::Document &document) {
     const std::optional<double> saturation = numbers::toNumber(pass.saturation->text());
     const std::optional<int> length = wholeNumber16(*pass.length);
     const std::optional<int> width = wholeNumber16(*pass.width);
-    if (!saturation || !length || !width)
+    const QString piece = QStringLiteral(" pass %1...").arg(passNumber);
+    if (!saturation || !length || !width) {
+        statuslog::append(program, piece + QStringLiteral(" skipped (") + entryProblem(pass) + QLatin1Char(')'));
         return;
-    statuslog::append(program, QStringLiteral(" pass %1...").arg(passNumber));
+    }
+    statuslog::append(program, piece);
     yieldToEvents();
     try {
         engineCall(program, [&] { plugin.RemoveBlooms(*saturation, *length, *width, flag, document); });

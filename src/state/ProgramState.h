@@ -5,6 +5,7 @@
 #include "engine/fits/FitsValue.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -30,6 +31,7 @@ struct ProgramState {
     std::vector<std::function<void()>> afterEngineCall; // actions held until those calls return
     std::vector<std::shared_ptr<engine::Document>> imageDocs; // one slot per input file entry
     std::shared_ptr<engine::Document> combineDoc;
+    QStringList framesLeftOut;   // the last run's combines left these out, "file (reason)" each
     QString outputPrefix;
     QString combineOutputFolder;
     double minStretch = 0.0;

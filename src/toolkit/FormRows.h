@@ -3,6 +3,7 @@
 #include "toolkit/NamedControl.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,12 +14,33 @@
 /// buttons with one parent form one group).
 namespace formrows {
 
-/// A caption label in one cell and a named text box in the next.
+/// Keeps a caption label enabled exactly while its control is, so that a disabled entry's
+/// caption greys with it, whoever disables it. Owned by the label.
+class CaptionFollowsControl : public QObject {
+public:
+    CaptionFollowsControl(QLabel &label, QWidget &control) : QObject(&label), label_(label) {
+        label.setBuddy(&control);
+        label.setEnabled(control.isEnabled());
+        control.installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::EnabledChange)
+            label_.setEnabled(static_cast<QWidget *>(watched)->isEnabled());
+        return false;
+    }
+
+private:
+    QLabel &label_;
+};
+
+/// A caption label in one cell and a named text box in the next; the caption greys with the box.
 inline QLineEdit *entry(QGridLayout &grid, int row, int column, const QString &name, const QString &caption,
                         const QString &text) {
     QWidget *parent = grid.parentWidget();
-    grid.addWidget(new QLabel(caption, parent), row, column);
+    auto *label = new QLabel(caption, parent);
+    grid.addWidget(label, row, column);
     auto *box = namedControl<QLineEdit>(parent, name, text);
+    new CaptionFollowsControl(*label, *box);
     box->setMaximumWidth(90);
     grid.addWidget(box, row, column + 1);
     return box;

@@ -1,5 +1,6 @@
 #include "viewer/ViewFile.h"
 
+#include "engine/automation/Application.h"
 #include "engine/automation/Document.h"
 #include "engine/automation/ObjectRegistry.h"
 #include "forms/FitsHeaderWindow.h"
@@ -17,6 +18,10 @@
 void viewFile(Program &program, const QString &path) {
     try {
         program.state.viewedDoc = program.engine.create<engine::Document>("MaxIm.Document");
+        // A combine takes every open document: what the user opens to look at, even while a
+        // run opens its images, must never be stacked with them.
+        if (program.state.maximApp)
+            program.state.maximApp->Documents().release(*program.state.viewedDoc);
         program.state.viewedDoc->OpenFile(enginePath(path));
         showDocument(program, program.state.viewedDoc);
     } catch (...) {

@@ -304,6 +304,21 @@ TEST(WindowDesign, AlignCombineWindowControls) {
     });
 }
 
+TEST(WindowDesign, AlignCombineControlsAllLieInTheOneFrame) {
+    AlignCombineWindow w;
+    QGroupBox *frame = nullptr;
+    for (QGroupBox *box : w.findChildren<QGroupBox *>())
+        if (box->title() == "Align and Combine")
+            frame = box;
+    ASSERT_NE(frame, nullptr);
+    for (const QWidget *control : w.findChildren<QWidget *>())
+        if (!control->objectName().isEmpty() && !control->objectName().startsWith("qt_")) {
+            SCOPED_TRACE(control->objectName().toStdString());
+            EXPECT_TRUE(frame->isAncestorOf(control));
+        }
+    EXPECT_TRUE(frame->isAncestorOf(w.Command1));
+}
+
 TEST(WindowDesign, HeaderViewerAndStatusMessageWindows) {
     FitsHeaderWindow viewer;
     EXPECT_EQ(viewer.objectName(), "frmFITS");

@@ -1,4 +1,5 @@
 #include "NightFixture.h"
+#include "engine/StarField.h"
 
 #include "app/Startup.h"
 #include "engine/automation/Application.h"
@@ -58,6 +59,18 @@ void writeFrame(const TestProgram &test, const QString &path, const engine::Imag
 }
 
 } // namespace
+
+void writeStarLightsWithOneUnalignable(const QString &folder) {
+    const int side = 256;
+    const auto stars = starfield::randomStars(100, side, side, 40, 12);
+    const auto write = [&](const char *name, const engine::Image &image) {
+        testfits::writeFits((folder + QLatin1String(name)).toStdString(), image, -32, {{"EXPTIME", "60"}});
+    };
+    write("M42_001.fit", starfield::render(side, side, stars, {}, {.seed = 1}));
+    write("M42_002.fit", starfield::render(side, side, stars, engine::AffineTransform::translation(3.5, -2.25), {.seed = 2}));
+    write("M42_003.fit", starfield::noiseFrame(side, side, 500, 23, 3));
+    write("M42_004.fit", starfield::render(side, side, stars, engine::AffineTransform::translation(-3, 2), {.seed = 4}));
+}
 
 void CallLog::record(const std::string &call) {
     calls.push_back(call);

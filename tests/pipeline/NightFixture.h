@@ -38,6 +38,11 @@ private:
     std::shared_ptr<CallLog> log_;
 };
 
+/// Four star-field lights of 256 x 256, M42_001.fit to M42_004.fit, written into `folder`
+/// (ending with the separator) shifted against each other; M42_003.fit is sky without stars
+/// and cannot be aligned.
+void writeStarLightsWithOneUnalignable(const QString &folder);
+
 /// The names of a night's folders inside the test program's temporary folder.
 struct NightFolders {
     QString input = QStringLiteral("in");

@@ -1,13 +1,16 @@
 #include "NightFixture.h"
+#include "ProcessingRecorder.h"
 
 #include "engine/automation/Application.h"
 #include "engine/core/AutomationError.h"
 #include "forms/AlignCombineWindow.h"
 #include "forms/MainWindow.h"
+#include "forms/ProcessingWindow.h"
 #include "pipeline/BatchRun.h"
 #include "state/StatusLog.h"
 #include "toolkit/OptionButtons.h"
 #include "viewer/ImageViewer.h"
+#include "viewer/ViewFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -172,6 +175,67 @@ TEST(CombineStage, OpenAfterCombineKeepsOnlyTheLastCombineOpenAndShowsIt) {
         if (auto *viewer = qobject_cast<ImageViewer *>(widget))
             shown = shown || viewer->document() == program.state.combineDoc;
     EXPECT_TRUE(shown);
+}
+
+TEST(CombineStage, AFileOpenedForViewingWhileTheInputsOpenIsNotCombined) {
+    CombineNight night;
+    Program &program = night.program();
+    night.window().chkAlignImages->setChecked(true);
+    // Another size: were the viewed file combined, the combine would fail on it.
+    const QString viewed = night.test.path(QStringLiteral("viewed.fit"));
+    testfits::writeFits(viewed.toStdString(), testfits::makeImage(8, 8, [](int, int) { return 9000.0; }), -32, {});
+    night.log->afterCall = [&](const std::string &call) {
+        if (call == "OpenFile M42_002.fit")
+            QMetaObject::invokeMethod(qApp, [&] { viewFile(program, viewed); }, Qt::QueuedConnection);
+    };
+    night.process();
+
+    ASSERT_TRUE(program.state.viewedDoc);
+    EXPECT_EQ(program.state.viewedDoc->DisplayName(), "viewed.fit") << "opened in the middle of the open loop";
+    EXPECT_TRUE(night.dialogs().messages.empty()) << night.dialogs().lastMessage().toStdString();
+    EXPECT_TRUE(night.log_text().endsWith("complete. Saved as: input_combineAVG.fts\r\nProcessing completed."))
+        << night.log_text().toStdString();
+    const std::string stack = (night.combineFolder + "input_combineAVG.fts").toStdString();
+    EXPECT_EQ(testfits::readKeywordWithCfitsio(stack, "NCOMBINE"), "4");
+}
+
+TEST(CombineStage, FramesLeftOutAreNamedInTheLogAndInAMessage) {
+    struct Case { QCheckBox *AlignCombineWindow::*combine; QString saved, complete; };
+    for (const Case &c : {Case{&AlignCombineWindow::chkAlignImages, "input_combineAVG.fts", " complete. Saved as: "},
+                          Case{&AlignCombineWindow::chkAlignCombine, "AVG.fts", " complete.\r\nSaved as: "}}) {
+        SCOPED_TRACE(c.saved.toStdString());
+        CombineNight night(0);
+        night.program().frmControl->options_disabled_cal->setChecked(true); // both combine the input folder
+        night.program().frmControl->options_disable_processing->setChecked(true);
+        writeStarLightsWithOneUnalignable(night.inputFolder);
+        night.refreshInput();
+        setOption(*night.window().optComb_Match, true);
+        (night.window().*c.combine)->setChecked(true);
+        night.process();
+
+        const QString log = night.log_text();
+        const qsizetype leftOut = log.indexOf(c.complete + c.saved + "\r\n  left out: M42_003.fit (");
+        ASSERT_GE(leftOut, 0) << log.toStdString();
+        EXPECT_TRUE(log.endsWith(")\r\nProcessing completed.")) << "one line for the one frame left out";
+        const QString line = log.mid(leftOut + c.complete.size() + c.saved.size() + 2).section("\r\n", 0, 0);
+        EXPECT_EQ(night.dialogs().messageTexts(),
+                  QStringList{"1 frame was left out of " + c.saved + ":\r\n\r\n" + line.mid(12)});
+        EXPECT_EQ(testfits::readKeywordWithCfitsio((night.combineFolder + c.saved).toStdString(), "NCOMBINE"), "3");
+        EXPECT_EQ(night.program().state.framesLeftOut, QStringList{line.mid(12)});
+    }
+}
+
+TEST(CombineStage, ProcessingAfterCombineNamesTheCombinedImage) {
+    CombineNight night;
+    const auto processed = recordProcessingCalls(night);
+    night.program().frmControl->options_disabled_cal->setChecked(true);
+    night.program().frmControl->options_processing_after_combine->setChecked(true);
+    night.program().frmProcess->chkMisc_Flip->setChecked(true);
+    night.window().chkAlignImages->setChecked(true);
+    night.window().chkAlignCombine->setChecked(true);
+    night.process();
+    EXPECT_EQ(processed->callsOf("Flip"), (std::vector<std::string>{"Flip input_combineAVG.fts", "Flip AVG.fts"}));
+    EXPECT_TRUE(night.log_text().endsWith("Processing completed.")) << night.log_text().toStdString();
 }
 
 } // namespace

@@ -140,6 +140,35 @@ TEST(CommandLineRun, CalibratesTheNightAsTheWindowDoesWithoutADisplay) {
     EXPECT_EQ(groups.out, kGroup + QStringLiteral("\tMasters: Bias - created; Dark - created; Flat - created.\n"));
 }
 
+TEST(CommandLineRun, CompletesButSaysInItsLastLinesWhichFramesACombineLeftOut) {
+    CommandLineNight setup(0);
+    const QString input = setup.night.inputFolder;
+    writeStarLightsWithOneUnalignable(input);
+    {
+        // Written when the store goes.
+        SettingsStore settings(setup.host.settingsFolder());
+        for (const auto &[key, value] : {std::pair{"chkAlignImages", "1"}, std::pair{"noCal", "True"}})
+            settings.saveSetting(QStringLiteral("morvane"), QStringLiteral("Resume"), QLatin1String(key),
+                                 QLatin1String(value));
+    }
+    const QString combined = setup.makeFolder(QStringLiteral("cli-combined"));
+    const Host::Result result =
+        setup.host.run({QStringLiteral("--run"), QStringLiteral("--input"), input, QStringLiteral("--combine-output"),
+                        combined});
+
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.out.contains(QStringLiteral(" complete. Saved as: input_combineAVG.fts\n  left out: M42_003.fit (")))
+        << result.out.toStdString();
+    EXPECT_TRUE(result.out.endsWith(QStringLiteral(")\nProcessing completed.\n"))) << result.out.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("1 frame was left out of input_combineAVG.fts:\n\nM42_003.fit (")))
+        << result.err.toStdString();
+    const QString lastLine = result.err.trimmed().section(QLatin1Char('\n'), -1);
+    EXPECT_TRUE(lastLine.startsWith(
+        QStringLiteral("morvane: completed, but 1 frame was left out of the combine: M42_003.fit (")))
+        << result.err.toStdString();
+    EXPECT_TRUE(QFile::exists(combined + QStringLiteral("input_combineAVG.fts")));
+}
+
 TEST(CommandLineRun, AnswersTheSameFoldersQuestionOnlyWithYes) {
     CommandLineNight setup(1);
     const QString input = setup.night.inputFolder;

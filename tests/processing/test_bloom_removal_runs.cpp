@@ -32,21 +32,23 @@ TEST(StarizonaPasses, OnePluginPerImageRunsTheTickedPassesInOrder) {
 }
 
 // Length and width are 16-bit whole numbers, rounded half away from zero. A pass whose entry
-// does not convert is skipped whole (no piece, no call) and the next pass still runs.
-TEST(StarizonaPasses, EntriesAreConvertedOrThePassIsSkipped) {
+// does not convert makes no call, but the log shows that the enabled pass did not run; the
+// next pass still runs.
+TEST(StarizonaPasses, EntriesAreConvertedOrThePassIsSkippedVisibly) {
     struct Case {
         const char *saturation, *length, *width;
         const char *firstPass; // the call of pass 1, or "" when skipped
+        const char *piece;     // what pass 1 adds to the log
     };
     const Case cases[] = {
-        {"60000", "12.5", "2.4", "RemoveBlooms(60000, 13, 2, 0, M42_001.fit)"},
-        {"45000.5", "-2.5", "3.5", "RemoveBlooms(45000.5, -3, 4, 0, M42_001.fit)"},
-        {"65000", "32767.4", "1", "RemoveBlooms(65000, 32767, 1, 0, M42_001.fit)"},
-        {"65000", "32767.5", "1", ""},
-        {"65000", "25", "-32769", ""},
-        {"65000", "25", "wide", ""},
-        {"65000", "", "3", ""},
-        {"high", "25", "3", ""},
+        {"60000", "12.5", "2.4", "RemoveBlooms(60000, 13, 2, 0, M42_001.fit)", " pass 1..."},
+        {"45000.5", "-2.5", "3.5", "RemoveBlooms(45000.5, -3, 4, 0, M42_001.fit)", " pass 1..."},
+        {"65000", "32767.4", "1", "RemoveBlooms(65000, 32767, 1, 0, M42_001.fit)", " pass 1..."},
+        {"65000", "32767.5", "1", "", " pass 1... skipped (out of range)"},
+        {"65000", "25", "-32769", "", " pass 1... skipped (out of range)"},
+        {"65000", "25", "wide", "", " pass 1... skipped (not a number)"},
+        {"65000", "", "3", "", " pass 1... skipped (not a number)"},
+        {"high", "25", "3", "", " pass 1... skipped (not a number)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.saturation) + " / " + c.length + " / " + c.width);
@@ -58,14 +60,12 @@ TEST(StarizonaPasses, EntriesAreConvertedOrThePassIsSkipped) {
         f.bloom.txtWidth1->setText(QString::fromLatin1(c.width));
         f.apply();
         Calls expected;
-        QString pieces = QStringLiteral(" Starizona bloom removal... bloom removal...");
-        if (*c.firstPass) {
+        if (*c.firstPass)
             expected.push_back(c.firstPass);
-            pieces += QStringLiteral(" pass 1...");
-        }
         expected.push_back("RemoveBlooms(65000, 15, 3, 0, M42_001.fit)");
         EXPECT_EQ(f.calls->calls, expected);
-        EXPECT_EQ(f.pieces(), pieces + QStringLiteral(" pass 2..."));
+        EXPECT_EQ(f.pieces(), QStringLiteral(" Starizona bloom removal... bloom removal...") +
+                                  QString::fromLatin1(c.piece) + QStringLiteral(" pass 2..."));
         EXPECT_TRUE(f.t.dialogs.messages.empty());
     }
 }

@@ -7,6 +7,8 @@
 #include "toolkit/OptionButtons.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -158,6 +160,49 @@ TEST(ProcessingWindowRules, TheSharpeningMethodEnablesItsOwnGroup) {
                   QString::fromLatin1(c.mask));
         EXPECT_EQ(enabledPattern({w.optFFT_High, w.optFFT_Low, w.txtFFT_Cutoff, w.txtFFT_Weight}),
                   QString::fromLatin1(c.fft));
+    }
+}
+
+// The caption in the grid cell left of an entry.
+const QWidget *captionOf(const QLineEdit &entry) {
+    const auto *grid = qobject_cast<const QGridLayout *>(entry.parentWidget()->layout());
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(&entry), &row, &column, &rows, &columns);
+    return qobject_cast<const QLabel *>(grid->itemAtPosition(row, column - 1)->widget());
+}
+
+TEST(ProcessingWindowRules, CaptionsGreyWithTheirEntries) {
+    struct Case {
+        const char *name;
+        std::function<void(ProcessingWindow &)> act;
+    };
+    const Case cases[] = {
+        {"as built", [](ProcessingWindow &) {}},
+        {"DDP", [](ProcessingWindow &w) { select(w.optSharp_DDP); }},
+        {"unsharp mask, kernel low pass more", [](ProcessingWindow &w) {
+             select(w.optSharp_Mask);
+             select(w.optMask_LowMore);
+         }},
+        {"FFT, then none", [](ProcessingWindow &w) {
+             select(w.optSharp_FFT);
+             select(w.optSharp_None);
+         }},
+        {"resize by the numbers", [](ProcessingWindow &w) {
+             w.chkMisc_Resize->setChecked(true);
+             select(w.optMisc_Resize);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessingWindow w;
+        c.act(w);
+        for (const QLineEdit *entry : {w.txtDDP_BG, w.txtDDP_Midlevel, w.txtDDP_Cutoff, w.txtMask_Cutoff, w.txtMask_Weight,
+                                       w.txtFFT_Cutoff, w.txtFFT_Weight, w.txtMisc_Width, w.txtMisc_Height}) {
+            SCOPED_TRACE(entry->objectName().toStdString());
+            const QWidget *caption = captionOf(*entry);
+            ASSERT_NE(caption, nullptr);
+            EXPECT_EQ(caption->isEnabled(), entry->isEnabled());
+        }
     }
 }
 

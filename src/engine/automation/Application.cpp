@@ -51,6 +51,14 @@ void DocumentCollection::add(const std::shared_ptr<Document> &document) {
     documents_.push_back(document);
 }
 
+void DocumentCollection::release(const Document &document) {
+    const std::lock_guard lock(mutex_);
+    std::erase_if(documents_, [&](const std::weak_ptr<Document> &entry) {
+        const auto open = entry.lock();
+        return !open || open.get() == &document;
+    });
+}
+
 std::vector<std::shared_ptr<Document>> DocumentCollection::openDocuments() const {
     const std::lock_guard lock(mutex_);
     std::vector<std::shared_ptr<Document>> open;

@@ -25,6 +25,9 @@ public:
     void CloseAll();
 
     void add(const std::shared_ptr<Document> &document);
+    /// Takes a document out of the collection without closing it: its holder keeps using it,
+    /// but it no longer counts as open (a document kept for viewing, which no combine may take).
+    void release(const Document &document);
     /// Every open document, in the order they were opened, taken at one moment.
     std::vector<std::shared_ptr<Document>> openDocuments() const;
 

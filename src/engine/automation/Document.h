@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -119,6 +120,18 @@ public:
     virtual std::shared_ptr<Document> RejectionMapHigh();
 
     // Engine-side access, not part of the automation interface.
+
+    /// A frame that the last combine into this document left out, and why.
+    struct LeftOutFrame {
+        std::string name; // as the combine named it: a document's name or a file's path
+        std::string reason;
+    };
+    /// The frames the last CombineImages or CombineFiles left out, in input order; empty
+    /// once anything else has filled the document.
+    const std::vector<LeftOutFrame> &leftOutFrames() const { return leftOut_; }
+    /// Names a document that stands for no file yet (a combine) by the file it will be saved
+    /// as, so that messages about it name something.
+    void setDisplayName(std::string name) { displayName_ = std::move(name); }
     Image &image() { return image_; }
     FitsHeader &header() { return header_; }
     const FitsHeader &header() const { return header_; }
@@ -142,6 +155,7 @@ protected:
     double rejectedHighPercent_ = 0.0;
     Image rejectionMapLow_;
     Image rejectionMapHigh_;
+    std::vector<LeftOutFrame> leftOut_;
 
 private:
     /// Raises 91 naming the member when the document holds no image.

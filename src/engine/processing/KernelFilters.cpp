@@ -4,13 +4,16 @@
 #include "engine/core/ErrorNumbers.h"
 #include "engine/core/ImageMat.h"
 #include "engine/core/ParallelRows.h"
+#include "engine/core/PixelStatistics.h"
 #include "engine/core/SelectionMedian.h"
 #include "engine/processing/BandedFilter.h"
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -26,26 +29,83 @@ void checkThreshold(double percent) {
                             "the threshold must be a percentage of 0 or more, not " + std::to_string(percent));
 }
 
-/// Replaces the pixels that stand out from their 3x3 median by more than the threshold;
-/// `sign` +1 looks above the median (hot), -1 below (dead).
-void repairAgainstMedian(Image &image, double percent, float sign) {
+/// The noise of single pixels: the robust spread of the differences between horizontal
+/// neighbours over sqrt 2. Differences ignore gradients and stars, which fill few pixels.
+float pixelNoise(const Image &image) {
+    if (image.width < 2)
+        return 0.0f;
+    const int rowStep = std::max(1, static_cast<int>(static_cast<std::size_t>(image.width) * image.height >> 20));
+    std::vector<float> differences;
+    for (int y = 0; y < image.height; y += rowStep) {
+        const float *row = image.row(y);
+        for (int x = 1; x < image.width; ++x)
+            differences.push_back(row[x] - row[x - 1]);
+    }
+    return static_cast<float>(robustLevel(differences).sigma / std::sqrt(2.0));
+}
+
+/// Single-pixel spikes: hot (`sign` +1) or dead (-1) pixels. With N the 8 neighbours, m their
+/// median, R the 16 pixels two steps away (the rim of the 5x5 square), t the threshold as a
+/// fraction and s the image's pixel noise, a pixel p is hot when
+///   1. p is above every pixel of N,
+///   2. p - m > t |m|, and p - m > 5 s (a spike within the noise is noise), and
+///   3. N does not rise above R: mean(N) - mean(R) <= 3 s sqrt(1/8 + 1/16), three times the
+///      noise of that difference, or <= (p - m) / 10 where that is more (an image without
+///      noise). A star's neighbours fall off from its core and stand above the rim by 0.4
+///      times its spike or more (FWHM 1.8 px; wider stars more); a hot pixel's neighbours are
+///      the sky or the wing around it, whose mean over the ring matches the rim's on any plane
+///      and lies below it where a wing curves.
+/// A dead pixel is the mirror of 1 and 2; no sky object makes a pixel darker than all eight
+/// neighbours, so 3 has no mirror (a dead pixel on a star's wing, where the neighbours curve
+/// below the rim, is repaired too). A spike takes m. Edges see the image mirrored about them.
+void repairSpikes(Image &image, double percent, float sign) {
     checkThreshold(percent);
     BlankPixelGuard blanks(image);
     const auto share = static_cast<float>(percent / 100.0);
-    cv::Mat median;
-    filterInBands(image, 1, [&](const cv::Mat &input, int top, int rows, cv::Mat &output) {
-        cv::medianBlur(input, median, 3);
-        output.create(rows, input.cols, CV_32F);
+    const float noise = pixelNoise(image);
+    const float minimumSpike = 5.0f * noise;
+    const float largestBump = 3.0f * noise * std::sqrt(1.0f / 8.0f + 1.0f / 16.0f);
+    cv::Mat padded;
+    filterInBands(image, 2, [&](const cv::Mat &input, int top, int rows, cv::Mat &output) {
+        cv::copyMakeBorder(input, padded, 2, 2, 2, 2, cv::BORDER_REFLECT_101);
+        input.rowRange(top, top + rows).copyTo(output);
         parallelRows(rows, [&](int r) {
-            const float *row = input.ptr<float>(top + r);
-            const float *local = median.ptr<float>(top + r);
+            const int y = top + r + 2;
             float *out = output.ptr<float>(r);
-            for (int x = 0; x < input.cols; ++x)
-                out[x] = sign * (row[x] - local[x]) > share * std::abs(local[x]) ? local[x] : row[x];
+            for (int x = 2; x < input.cols + 2; ++x) {
+                const float p = sign * padded.at<float>(y, x);
+                float neighbours[8];
+                int n = 0;
+                float nearest = -std::numeric_limits<float>::infinity(), nearSum = 0.0f;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if (dx != 0 || dy != 0) {
+                            const float v = sign * padded.at<float>(y + dy, x + dx);
+                            neighbours[n++] = v;
+                            nearest = std::max(nearest, v);
+                            nearSum += v;
+                        }
+                if (!(p > nearest))
+                    continue;
+                std::nth_element(neighbours, neighbours + 4, neighbours + 8);
+                const float median = 0.5f * (neighbours[4] + *std::max_element(neighbours, neighbours + 4));
+                const float spike = p - median;
+                if (!(spike > share * std::abs(median)) || !(spike > minimumSpike))
+                    continue;
+                if (sign > 0.0f) {
+                    float rimSum = 0.0f;
+                    for (int d = -2; d <= 2; ++d)
+                        rimSum += padded.at<float>(y - 2, x + d) + padded.at<float>(y + 2, x + d);
+                    for (int d = -1; d <= 1; ++d)
+                        rimSum += padded.at<float>(y + d, x - 2) + padded.at<float>(y + d, x + 2);
+                    if (nearSum / 8.0f - rimSum / 16.0f > std::max(largestBump, 0.1f * spike))
+                        continue;
+                }
+                out[x - 2] = sign * median;
+            }
         });
     });
 }
-
 template <class Filter>
 void filterInPlace(Image &image, Filter filter) {
     BlankPixelGuard blanks(image);
@@ -81,9 +141,9 @@ void lowPass(Image &image, bool more) {
     });
 }
 
-void removeDeadPixels(Image &image, double percent) { repairAgainstMedian(image, percent, -1.0f); }
+void removeDeadPixels(Image &image, double percent) { repairSpikes(image, percent, -1.0f); }
 
-void removeHotPixels(Image &image, double percent) { repairAgainstMedian(image, percent, 1.0f); }
+void removeHotPixels(Image &image, double percent) { repairSpikes(image, percent, 1.0f); }
 
 void averageFilter(Image &image, int size) {
     checkSize(size);

@@ -14,9 +14,10 @@ void highPass(Image &image, bool more);
 /// 3x3 smoothing: the binomial kernel [1 2 1] x [1 2 1] / 16, or (`more`) the 3x3 average.
 void lowPass(Image &image, bool more);
 
-/// A pixel more than `percent` % of its 3x3 median below (dead) or above (hot) that median
-/// takes the median. The 3x3 median includes the pixel itself, so a lone outlier is always
-/// replaced while the core of a star, whose neighbours are bright too, is not.
+/// Single-pixel spikes take the median of their 8 neighbours: a pixel below (dead) or above
+/// (hot) all of them, by more than `percent` % of their median and well beyond the noise.
+/// A hot pixel's neighbours must also be flat: a star's core, whose neighbours fall off from
+/// it and stand above their own surroundings, is kept (the exact rule is at repairSpikes).
 void removeDeadPixels(Image &image, double percent);
 void removeHotPixels(Image &image, double percent);
 

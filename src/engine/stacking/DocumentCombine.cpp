@@ -51,6 +51,14 @@ CombineCall combineCallOf(int alignType, bool normalize, int combineType, const 
     return call;
 }
 
+std::vector<Document::LeftOutFrame> leftOutOf(const StackReport &report) {
+    std::vector<Document::LeftOutFrame> leftOut;
+    for (const FrameOutcome &outcome : report.frames)
+        if (!outcome.included)
+            leftOut.push_back({outcome.name, outcome.reason});
+    return leftOut;
+}
+
 } // namespace
 
 void Document::CombineImages(int alignType, bool normalize, int combineType, bool) {
@@ -76,6 +84,7 @@ void Document::CombineImages(int alignType, bool normalize, int combineType, boo
     setRejection(result.report.rejectedLowPercent, result.report.rejectedHighPercent, std::move(result.rejectedLow),
                  std::move(result.rejectedHigh));
     assign(std::move(result.image), std::move(result.header));
+    leftOut_ = leftOutOf(result.report);
 }
 
 std::vector<StackFrame> stackFramesOf(const std::string &pattern) {
@@ -101,6 +110,7 @@ void Document::CombineFiles(const std::string &pattern, int alignType, bool norm
     setRejection(result.report.rejectedLowPercent, result.report.rejectedHighPercent, std::move(result.rejectedLow),
                  std::move(result.rejectedHigh));
     assign(std::move(result.image), std::move(result.header));
+    leftOut_ = leftOutOf(result.report);
 }
 
 double Document::RejectedLowPercent() const { return rejectedLowPercent_; }

@@ -2,27 +2,78 @@
 
 #include "engine/core/ErrorNumbers.h"
 
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
 namespace engine {
-
-FrameStore::FrameStore(std::size_t slots, int width, int height) : width_(width), height_(height), files_(slots) {}
-
 namespace {
 
 long offsetOf(int firstRow, int width) {
     return static_cast<long>(static_cast<std::size_t>(firstRow) * static_cast<std::size_t>(width) * sizeof(float));
 }
 
+/// TMPDIR when set, else /tmp: where the user expects temporary files (std::tmpfile ignores TMPDIR).
+std::filesystem::path temporaryFolder() {
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) {
+        const char *named = std::getenv("TMPDIR");
+        throw standardError(err::PathFileAccess, std::string("the temporary folder ") + (named ? named : "") +
+                                                     " (TMPDIR) for the combine's frames does not exist");
+    }
+    return folder;
+}
+
+/// "3.4 GB", "524.3 MB": one decimal, so that two small sizes that differ do not read alike.
+std::string sizeText(std::uintmax_t bytes) {
+    const double megabytes = static_cast<double>(bytes) / 1e6;
+    const bool giga = megabytes >= 999.95;
+    const long long tenths = static_cast<long long>((giga ? megabytes / 1000.0 : megabytes) * 10.0 + 0.5);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + (giga ? " GB" : " MB");
+}
+
 } // namespace
+
+FrameStore::FrameStore(std::size_t slots, int width, int height)
+    : width_(width), height_(height), folder_(temporaryFolder()), files_(slots) {
+    const std::uintmax_t needed = static_cast<std::uintmax_t>(slots) * static_cast<std::uintmax_t>(width) *
+                                  static_cast<std::uintmax_t>(height) * sizeof(float);
+    std::error_code error;
+    const std::filesystem::space_info space = std::filesystem::space(folder_, error);
+    if (!error && space.available < needed)
+        throw standardError(err::PathFileAccess,
+                            "the combine needs " + sizeText(needed) + " in the temporary folder " + folder_.string() +
+                                " for " + std::to_string(slots) + " frames of " + std::to_string(width) + " x " +
+                                std::to_string(height) + ", but only " + sizeText(space.available) +
+                                " is free there (TMPDIR chooses another folder)");
+}
+
+// An anonymous file: its name goes at once, so nothing is left behind even after a crash.
+std::FILE *FrameStore::createFile() const {
+    std::string name = (folder_ / "morvane-frame-XXXXXX").string();
+    const int descriptor = ::mkstemp(name.data());
+    if (descriptor < 0)
+        return nullptr;
+    ::unlink(name.c_str());
+    std::FILE *file = ::fdopen(descriptor, "w+b");
+    if (!file)
+        ::close(descriptor);
+    return file;
+}
 
 void FrameStore::putRows(std::size_t slot, int firstRow, int rowCount, const float *rows) {
     if (!files_[slot])
-        files_[slot].reset(std::tmpfile());
+        files_[slot].reset(createFile());
     std::FILE *file = files_[slot].get();
     const std::size_t count = static_cast<std::size_t>(rowCount) * static_cast<std::size_t>(width_);
     if (!file || std::fseek(file, offsetOf(firstRow, width_), SEEK_SET) != 0 ||
         std::fwrite(rows, sizeof(float), count, file) != count || std::fflush(file) != 0)
         throw standardError(err::PathFileAccess, "cannot write a temporary file for frame " + std::to_string(slot + 1) +
-                                                     " of the combine (is the temporary folder full?)");
+                                                     " of the combine in " + folder_.string() + " (is it full?)");
 }
 
 void FrameStore::readRows(std::size_t slot, int firstRow, int rowCount, float *out) const {

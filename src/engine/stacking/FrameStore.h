@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -11,9 +12,13 @@ namespace engine {
 
 /// Frames of one size parked on disk as raw floats, one anonymous temporary file each (gone
 /// when the store goes), so that a stack of many large frames is combined block by block
-/// without holding them in memory: the operating system's cache keeps what fits.
+/// without holding them in memory: the operating system's cache keeps what fits. The files
+/// live in the temporary folder (TMPDIR, else /tmp).
 class FrameStore {
 public:
+    /// Raises 75 naming the folder and the sizes when the temporary folder has no room for
+    /// every slot's frame, before anything is written: better at once than after minutes of
+    /// aligning.
     FrameStore(std::size_t slots, int width, int height);
 
     /// Writes rows [firstRow, firstRow + rowCount) of a slot's frame, in any order. Different
@@ -27,7 +32,10 @@ private:
     struct Closer {
         void operator()(std::FILE *file) const { std::fclose(file); }
     };
+    std::FILE *createFile() const;
+
     int width_, height_;
+    std::filesystem::path folder_;
     std::vector<std::unique_ptr<std::FILE, Closer>> files_;
 };
 

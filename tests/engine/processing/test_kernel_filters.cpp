@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -144,6 +145,75 @@ TEST(KernelFilters, RepairsLoneOutliersButNotStarCores) {
             changed += image.pixels[i] != before.pixels[i];
         EXPECT_EQ(changed, 1) << "the sky's noise is far inside 50 %";
     }
+}
+
+// A star's core must survive hot-pixel repair: stars of every usual width and brightness keep
+// their peak within 1 %, on a bright and on a dark sky, centred on a pixel or between pixels.
+TEST(KernelFilters, HotAndDeadPixelRepairKeepStarPeaks) {
+    struct Sky { double level, noise; };
+    const double fwhms[] = {1.8, 2.5, 3.0, 4.0};
+    const double peaks[] = {100.0, 500.0, 3000.0, 20000.0};
+    for (const Sky sky : {Sky{1000.0, 30.0}, Sky{100.0, 10.0}})
+        for (const double threshold : {20.0, 50.0})
+            for (const auto repair : {engine::removeHotPixels, engine::removeDeadPixels}) {
+                Image image = proc::noiseImage(180, 180, sky.level, sky.noise);
+                struct Star { int x, y; double fwhm, peak; };
+                std::vector<Star> stars;
+                for (int i = 0; i < 4; ++i)
+                    for (int j = 0; j < 4; ++j) {
+                        stars.push_back({20 + 40 * i, 20 + 40 * j, fwhms[i], peaks[j]});
+                        // And one between pixels, whose brightest pixel holds less of its light.
+                        proc::addStar(image, 40 + 40 * i + 0.3, 40 + 40 * j - 0.2, peaks[j], fwhms[i] / 2.3548);
+                    }
+                for (const Star &star : stars)
+                    proc::addStar(image, star.x, star.y, star.peak, star.fwhm / 2.3548);
+                const Image before = image;
+                repair(image, threshold);
+                for (const Star &star : stars) {
+                    SCOPED_TRACE(testing::Message() << "sky " << sky.level << ", threshold " << threshold << ", FWHM "
+                                                    << star.fwhm << ", peak " << star.peak);
+                    EXPECT_NEAR(image.at(star.x, star.y), before.at(star.x, star.y), 0.01 * star.peak);
+                    EXPECT_NEAR(image.at(star.x + 20, star.y + 20), before.at(star.x + 20, star.y + 20),
+                                0.01 * star.peak) << "between pixels";
+                }
+            }
+}
+
+// Lone spikes are repaired wherever they lie: on the sky, and on a star's wing, where their
+// neighbours slope and curve. They take the median of their 8 neighbours.
+TEST(KernelFilters, HotAndDeadPixelsOnSkyAndOnAStarsWingAreRepaired) {
+    struct Spike { const char *label; void (*repair)(Image &, double); int dx, dy; float value; };
+    const Spike spikes[] = {
+        {"hot on the sky", engine::removeHotPixels, -30, 10, 1900.0f},
+        {"dead on the sky", engine::removeDeadPixels, 25, -20, 300.0f},
+        {"hot on the wing", engine::removeHotPixels, 3, 0, 5500.0f},
+        {"dead on the wing", engine::removeDeadPixels, 0, 3, 0.0f},
+        {"hot on the outer wing", engine::removeHotPixels, -4, -1, 2500.0f},
+        {"dead on the outer wing", engine::removeDeadPixels, 1, 5, 400.0f},
+    };
+    for (const double threshold : {20.0, 50.0})
+        for (const Spike &spike : spikes) {
+            SCOPED_TRACE(testing::Message() << spike.label << ", threshold " << threshold);
+            Image image = proc::noiseImage(96, 96, 1000.0, 20.0);
+            proc::addStar(image, 48.0, 48.0, 5000.0, 3.0 / 2.3548);
+            const int x = 48 + spike.dx, y = 48 + spike.dy;
+            const float truth = image.at(x, y);
+            image.at(x, y) = spike.value;
+            std::vector<float> neighbours;
+            for (int v = y - 1; v <= y + 1; ++v)
+                for (int u = x - 1; u <= x + 1; ++u)
+                    if (u != x || v != y)
+                        neighbours.push_back(image.at(u, v));
+            std::sort(neighbours.begin(), neighbours.end());
+            const Image before = image;
+            spike.repair(image, threshold);
+            EXPECT_FLOAT_EQ(image.at(x, y), 0.5f * (neighbours[3] + neighbours[4]));
+            EXPECT_LT(std::abs(image.at(x, y) - truth), 0.3 * std::abs(spike.value - truth));
+            int changed = 0;
+            for (std::size_t i = 0; i < image.pixels.size(); ++i)
+                changed += image.pixels[i] != before.pixels[i];
+            EXPECT_EQ(changed, 1) << "nothing but the spike";
+        }
 }
 
 TEST(KernelFilters, BlankPixelsStayBlankAndDoNotSpread) {

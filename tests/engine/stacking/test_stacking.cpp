@@ -13,14 +13,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <random>
 
 using engine::AlignMethod;
 using engine::AutomationError;
 using engine::Image;
 using engine::StackMethod;
+using engine::StackResult;
 
 namespace {
 
@@ -274,6 +277,9 @@ TEST_F(CombineFilesTest, CombineImagesLeavesOutFramesThatCannotBeAlignedAndNames
             history += card;
     EXPECT_NE(history.find("star matching"), std::string::npos) << history;
     EXPECT_NE(history.find("Left out noise.fit"), std::string::npos) << history;
+    ASSERT_EQ(combined->leftOutFrames().size(), 1u);
+    EXPECT_EQ(combined->leftOutFrames()[0].name, "noise.fit");
+    EXPECT_NE(combined->leftOutFrames()[0].reason.find("star"), std::string::npos) << combined->leftOutFrames()[0].reason;
     EXPECT_LT(combined->StretchMin(), combined->StretchMax());
 
     // Without b.fit (and the combined image, itself an open document), only the reference
@@ -284,6 +290,61 @@ TEST_F(CombineFilesTest, CombineImagesLeavesOutFramesThatCannotBeAlignedAndNames
     const AutomationError error = errorOf([&] { again->CombineImages(1, true, 1, true); });
     EXPECT_EQ(error.number(), engine::err::NoAlignment);
     EXPECT_NE(error.description().find("noise.fit"), std::string::npos) << error.description();
+}
+
+/// TMPDIR set to a folder for the life of the object.
+class TemporaryFolderSetting {
+public:
+    explicit TemporaryFolderSetting(const std::string &folder) {
+        if (const char *old = std::getenv("TMPDIR"))
+            old_ = old;
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TemporaryFolderSetting() {
+        if (old_)
+            ::setenv("TMPDIR", old_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    TemporaryFolderSetting(const TemporaryFolderSetting &) = delete;
+    TemporaryFolderSetting &operator=(const TemporaryFolderSetting &) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
+
+// Aligned frames are parked in TMPDIR. A combine that cannot fit there stops before it reads a
+// frame, naming the folder and the sizes, instead of failing after minutes of work.
+TEST(ImageStack, ParksFramesInTmpdirAndStopsAtOnceWhenTheyCannotFit) {
+    TemporaryFolder folder;
+    const std::string tmpdir = folder.file("parking");
+    std::filesystem::create_directories(tmpdir);
+    const TemporaryFolderSetting setting(tmpdir);
+    // 5000 frames of 32767 x 32767 need 21 TB, more than any disk this runs on.
+    const engine::StackFrame huge{"huge.fit", 32767, 32767, {}, [] {
+                                      ADD_FAILURE() << "a frame was read before the room was checked";
+                                      return Image(32767, 1);
+                                  }};
+    const AutomationError full = errorOf([&] {
+        engine::stackFrames(std::vector<engine::StackFrame>(5000, huge), AlignMethod::None, StackMethod::Average, false);
+    });
+    EXPECT_EQ(full.number(), engine::err::PathFileAccess);
+    for (const std::string &named : {tmpdir, std::string("21473.5 GB"), std::string("5000 frames of 32767 x 32767"),
+                                     std::string("free")})
+        EXPECT_NE(full.description().find(named), std::string::npos) << named << " in: " << full.description();
+
+    const StackResult stacked = engine::stackFrames(inMemory({Image(16, 8, 10.0f), Image(16, 8, 20.0f)}),
+                                                    AlignMethod::None, StackMethod::Average, false);
+    EXPECT_FLOAT_EQ(stacked.image.at(3, 3), 15.0f);
+    EXPECT_TRUE(std::filesystem::is_empty(tmpdir)) << "the parked frames leave nothing behind";
+
+    const TemporaryFolderSetting missing(folder.file("no such folder"));
+    const AutomationError noFolder = errorOf([&] {
+        engine::stackFrames(inMemory({Image(16, 8, 10.0f), Image(16, 8, 20.0f)}), AlignMethod::None,
+                            StackMethod::Average, false);
+    });
+    EXPECT_EQ(noFolder.number(), engine::err::PathFileAccess);
+    EXPECT_NE(noFolder.description().find("no such folder"), std::string::npos) << noFolder.description();
 }
 
 TEST(FrameWarp, ResamplesSmoothImagesAccuratelyWithoutRingingAroundHotPixelsAndBlanksWhatLiesOutside) {
