@@ -51,6 +51,7 @@ void Document::OpenFile(const std::string &path) {
     resetDisplayLimits(numberIn(header_, "CBLACK"), numberIn(header_, "CWHITE"));
     displayName_ = fileNameOf(path);
     filePath_ = path;
+    frameTable_.clear();
 }
 
 void Document::SaveFile(const std::string &path, int format, bool stretch, int sizeFormat) {
@@ -125,6 +126,7 @@ void Document::assign(Image image, FitsHeader header) {
     header_ = std::move(header);
     resetDisplayLimits(std::nullopt, std::nullopt);
     filePath_.clear();
+    frameTable_.clear();
 }
 
 void Document::requireImage(const char *member) const {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/automation/AutomationObject.h"
+#include "engine/automation/FrameSelection.h"
+#include "engine/automation/FrameTable.h"
 #include "engine/core/Image.h"
 #include "engine/fits/FitsHeader.h"
 #include "engine/fits/FitsValue.h"
@@ -8,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -80,6 +83,10 @@ public:
 
     // Alignment and combining, into this document.
 
+    /// The frames the next combine leaves out before stacking (FrameSelection.h); no rule at
+    /// first, so that a combine means what it always meant.
+    FrameSelection CombineFrameRules;
+
     /// Combines the documents open in the application other than this one, in the order
     /// they were opened; the first is the reference.
     virtual void CombineImages(int alignType, bool normalize, int combineType, bool reserved);
@@ -98,6 +105,11 @@ public:
     void assign(Image image, FitsHeader header);
     /// The full path of the file last opened or saved; empty when there is none.
     const std::string &filePath() const { return filePath_; }
+    /// After a combine into this document: every frame read, measured, with its fate (the
+    /// file column holds each frame's path, or its document's name when it came from no
+    /// file); empty otherwise.
+    const std::vector<FrameRow> &frameTable() const { return frameTable_; }
+    void setFrameTable(std::vector<FrameRow> rows) { frameTable_ = std::move(rows); }
 
 protected:
     std::weak_ptr<Application> application_;
@@ -107,6 +119,7 @@ protected:
     std::string filePath_;
     double stretchMin_ = 0.0;
     double stretchMax_ = 0.0;
+    std::vector<FrameRow> frameTable_;
 
 private:
     /// Raises 91 naming the member when the document holds no image.

@@ -19,6 +19,7 @@ constexpr int fitRadius = 7;       // pixels used in the centre fit
 constexpr int ringInner = 9, ringOuter = 12; // local background ring (box distances)
 constexpr int fitIterations = 12;
 constexpr double minSigma = 0.7, maxSigma = fitRadius / 3.0; // window widths, pixels
+constexpr double spikeShare = 0.6; // a hot pixel or cosmic-ray hit keeps more of its light in one pixel
 
 struct Candidate {
     int x, y;
@@ -57,7 +58,7 @@ bool fitStar(const cv::Mat &image, int cx, int cy, double noise, std::vector<flo
         }
     // A hot pixel or cosmic-ray hit keeps almost all its light in one pixel.
     const double centre = image.at<float>(cy, cx) - background;
-    if (centre > 0.6 * sum)
+    if (centre > spikeShare * sum)
         return false;
     double sigma = std::clamp(std::sqrt(m2 / (2 * sum)), minSigma, maxSigma);
     // Windowed centre: x <- x + 2 sum(w I (x - xc)) / sum(w I), w a Gaussian of the star's
@@ -112,10 +113,22 @@ bool fitStar(const cv::Mat &image, int cx, int cy, double noise, std::vector<flo
     return true;
 }
 
+/// True when the peak at (cx, cy) holds more than spikeShare of the light of its 5 x 5 core
+/// above the sky: a hot pixel or a cosmic-ray hit.
+bool isSpike(const cv::Mat &image, int cx, int cy, double sky) {
+    double sum = 0;
+    for (int y = cy - 2; y <= cy + 2; ++y)
+        for (int x = cx - 2; x <= cx + 2; ++x)
+            sum += std::max(0.0, image.at<float>(y, x) - sky);
+    return image.at<float>(cy, cx) - sky > spikeShare * sum;
+}
+
 } // namespace
 
-std::vector<Star> detectStars(const Image &input, int maxStars) {
+std::vector<Star> detectStars(const Image &input, int maxStars, std::size_t *found) {
     const int margin = ringOuter + 1;
+    if (found)
+        *found = 0;
     if (input.width <= 2 * margin || input.height <= 2 * margin || maxStars <= 0)
         return {};
     const SkyLevel sky = measureSky(input);
@@ -150,6 +163,10 @@ std::vector<Star> detectStars(const Image &input, int maxStars) {
             if (s[x] > threshold && isPeak(x, y, s[x]))
                 candidates.push_back({x, y, s[x]});
     }
+    if (found)
+        *found = static_cast<std::size_t>(std::count_if(candidates.begin(), candidates.end(), [&](const Candidate &c) {
+            return !isSpike(image, c.x, c.y, sky.level);
+        }));
     std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) { return a.peak > b.peak; });
     // Fit more than asked for: some candidates are refused, and order by flux follows.
     candidates.resize(std::min(candidates.size(), static_cast<std::size_t>(maxStars) * 2));

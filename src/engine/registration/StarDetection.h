@@ -2,6 +2,7 @@
 
 #include "engine/registration/SimilarityTransform.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace engine {
@@ -18,7 +19,8 @@ struct Star {
 /// more than five noise levels above the sky, each centred by an iterated Gaussian-windowed
 /// fit over the local-background-subtracted pixels (it converges to the centre of a Gaussian
 /// fit). Single hot pixels and cosmic-ray hits are refused for being too sharp. NaN pixels
-/// count as sky.
-std::vector<Star> detectStars(const Image &image, int maxStars);
+/// count as sky. With `found`, also counts every star of the frame, not only the maxStars
+/// returned: the peaks above the threshold that are not single-pixel spikes.
+std::vector<Star> detectStars(const Image &image, int maxStars, std::size_t *found = nullptr);
 
 } // namespace engine

@@ -45,7 +45,16 @@ void Document::CombineImages(int alignType, bool normalize, int combineType, boo
     if (frames.empty())
         throw standardError(err::InvalidCall, "CombineImages: no other open document holds an image to combine");
     StackResult result = stackFrames(frames, align, method, normalize, &application->progress());
+    std::vector<FrameRow> table = frameTableOf(result.report, align);
+    // The table names each frame by its file where it has one, so that it can be opened again.
+    for (std::size_t row = 0, i = 0; i < documents.size(); ++i)
+        if (documents[i].get() != this && !documents[i]->image_.empty()) {
+            if (!documents[i]->filePath_.empty())
+                table[row].file = documents[i]->filePath_;
+            ++row;
+        }
     assign(std::move(result.image), std::move(result.header));
+    setFrameTable(std::move(table));
 }
 
 std::vector<StackFrame> stackFramesOf(const std::string &pattern) {
@@ -68,7 +77,9 @@ void Document::CombineFiles(const std::string &pattern, int alignType, bool norm
     const auto application = application_.lock();
     StackResult result =
         stackFiles(pattern, alignType, normalize, combineType, application ? &application->progress() : nullptr);
+    std::vector<FrameRow> table = frameTableOf(result.report, static_cast<AlignMethod>(alignType));
     assign(std::move(result.image), std::move(result.header));
+    setFrameTable(std::move(table));
 }
 
 } // namespace engine

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "engine/automation/FrameTable.h"
 #include "engine/core/Image.h"
 #include "engine/core/Progress.h"
 #include "engine/fits/FitsHeader.h"
 #include "engine/registration/FrameAligner.h"
+#include "engine/registration/FrameMeasures.h"
 #include "engine/registration/SimilarityTransform.h"
 
 #include <functional>
@@ -33,6 +35,8 @@ struct FrameOutcome {
     std::string reason;         // why it was left out
     FrameAlignment alignment;   // transform onto the reference, stars, rms
     double skyOffset = 0.0;     // added to bring its sky level to the reference's
+    FrameMeasures measures;     // taken on its pixels as read, before resampling
+    double weight = 1.0;        // in the mean; the included frames' weights sum to their count
 };
 
 struct StackReport {
@@ -68,9 +72,10 @@ struct PreparedStack {
     std::unique_ptr<FrameStore> store; // the included frames' aligned pixels
 };
 
-/// Aligns frames onto the first and parks them. Each frame is read once, aligned,
-/// resampled and parked in a temporary file (FrameStore); frames are read and aligned two
-/// at a time, one per core.
+/// Aligns frames onto the first and parks them. Each frame is read once, measured
+/// (measureFrame: stars, FWHM, roundness, sky; star matching uses the stars found there),
+/// aligned, resampled and parked in a temporary file (FrameStore); frames are read and
+/// aligned two at a time, one per core.
 ///
 /// Normalisation is additive: each frame's robust sky level (median) is brought to the
 /// reference's, since sky brightness changes through a night by an offset far more than by
@@ -93,6 +98,10 @@ StackResult combinePrepared(const PreparedStack &prepared, StackMethod method, P
 /// prepareStack, then combinePrepared; the progress report ends with no activity.
 StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align, StackMethod method, bool normalize,
                         Progress *progress = nullptr);
+
+/// Every frame's measures and fate, in input order: the table written beside a stack. The
+/// file column holds the frames' names.
+std::vector<FrameRow> frameTableOf(const StackReport &report, AlignMethod align);
 
 /// The files matching a folder + wildcard pattern (filesMatching), in name order, each
 /// read from disk only when its pixels are needed.
