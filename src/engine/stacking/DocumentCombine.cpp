@@ -3,6 +3,7 @@
 #include "engine/core/ErrorNumbers.h"
 #include "engine/fits/FilePattern.h"
 #include "engine/fits/FitsFile.h"
+#include "engine/stacking/FrameRules.h"
 #include "engine/stacking/ImageStack.h"
 
 namespace engine {
@@ -20,6 +21,16 @@ StackMethod stackMethodOf(int combineType) {
         throw standardError(err::InvalidCall,
                             "combineType " + std::to_string(combineType) + " (0 sum, 1 average, 2 median)");
     return static_cast<StackMethod>(combineType);
+}
+
+/// stackFrames with the frame rules applied between preparing and combining.
+StackResult stackSelected(const std::vector<StackFrame> &frames, AlignMethod align, StackMethod method, bool normalize,
+                          const FrameSelection &rules, Progress *progress) {
+    PreparedStack prepared = prepareStack(frames, align, normalize, progress);
+    const int leftOut = selectFrames(prepared, rules);
+    StackResult result = combinePrepared(prepared, method, progress);
+    describeSelection(result.header, rules, leftOut);
+    return result;
 }
 
 } // namespace
@@ -44,7 +55,7 @@ void Document::CombineImages(int alignType, bool normalize, int combineType, boo
     }
     if (frames.empty())
         throw standardError(err::InvalidCall, "CombineImages: no other open document holds an image to combine");
-    StackResult result = stackFrames(frames, align, method, normalize, &application->progress());
+    StackResult result = stackSelected(frames, align, method, normalize, CombineFrameRules, &application->progress());
     std::vector<FrameRow> table = frameTableOf(result.report, align);
     // The table names each frame by its file where it has one, so that it can be opened again.
     for (std::size_t row = 0, i = 0; i < documents.size(); ++i)
@@ -75,9 +86,11 @@ StackResult stackFiles(const std::string &pattern, int alignType, bool normalize
 
 void Document::CombineFiles(const std::string &pattern, int alignType, bool normalize, int combineType, bool) {
     const auto application = application_.lock();
-    StackResult result =
-        stackFiles(pattern, alignType, normalize, combineType, application ? &application->progress() : nullptr);
-    std::vector<FrameRow> table = frameTableOf(result.report, static_cast<AlignMethod>(alignType));
+    const AlignMethod align = alignMethodOf(alignType);
+    const StackMethod method = stackMethodOf(combineType);
+    StackResult result = stackSelected(stackFramesOf(pattern), align, method, normalize, CombineFrameRules,
+                                       application ? &application->progress() : nullptr);
+    std::vector<FrameRow> table = frameTableOf(result.report, align);
     assign(std::move(result.image), std::move(result.header));
     setFrameTable(std::move(table));
 }

@@ -1,5 +1,8 @@
 #include "engine/stacking/FrameRules.h"
 
+#include "engine/core/ErrorNumbers.h"
+#include "engine/stacking/ImageStack.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -78,6 +81,38 @@ int applyFrameRules(std::vector<FrameRow> &rows, const FrameSelection &selection
         }
     }
     return leftOut;
+}
+
+int selectFrames(PreparedStack &prepared, const FrameSelection &selection) {
+    if (!selection.anyRule())
+        return 0;
+    std::vector<FrameOutcome> &frames = prepared.report.frames;
+    std::vector<FrameRow> rows = frameTableOf(prepared.report, prepared.align);
+    const int leftOut = applyFrameRules(rows, selection);
+    std::string names;
+    int combined = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        frames[i].included = rows[i].used;
+        frames[i].reason = rows[i].reason;
+        combined += rows[i].used;
+        if (!rows[i].used)
+            names += (names.empty() ? "" : "; ") + frames[i].name + " (" + rows[i].reason + ")";
+    }
+    prepared.report.combined = combined;
+    if (combined < 2)
+        throw AutomationError(err::NoAlignment,
+                              "Frame selection left fewer than two frames to combine; left out: " + names);
+    return leftOut;
+}
+
+void describeSelection(FitsHeader &header, const FrameSelection &selection, int leftOut) {
+    if (!selection.anyRule())
+        return;
+    constexpr std::size_t historyText = 72; // characters after "HISTORY "
+    const std::string text =
+        "Frame selection: " + describeRules(selection) + "; left out " + std::to_string(leftOut) + " frame(s)";
+    for (std::size_t first = 0; first < text.size(); first += historyText)
+        header.appendCard("HISTORY " + text.substr(first, historyText));
 }
 
 std::string describeRules(const FrameSelection &selection) {

@@ -2,11 +2,14 @@
 
 #include "engine/automation/FrameSelection.h"
 #include "engine/automation/FrameTable.h"
+#include "engine/fits/FitsHeader.h"
 
 #include <string>
 #include <vector>
 
 namespace engine {
+
+struct PreparedStack;
 
 /// The score by which "keep best" ranks frames, lower being better: the weighted FWHM, the
 /// FWHM divided by the frame's share of the best frame's star count, so that a sharp frame
@@ -19,6 +22,17 @@ double frameScore(const FrameRow &row, int bestStars);
 /// with its figures. "Keep best" keeps the given percentage of all the rows (rounded up),
 /// best score first, ties in row order. Returns how many rows the rules left out.
 int applyFrameRules(std::vector<FrameRow> &rows, const FrameSelection &selection);
+
+/// Applies the rules to a prepared stack before it is combined: the aligned frames that break
+/// one are left out of its combines, reported like frames that could not be aligned, with
+/// the rules and their figures as the reason. The reference keeps giving the stack its
+/// geometry when it is left out. Returns how many frames the rules left out; raises
+/// err::NoAlignment naming the frames left out when fewer than two frames remain.
+int selectFrames(PreparedStack &prepared, const FrameSelection &selection);
+
+/// HISTORY cards stating the rules applied and how many frames they left out; none when no
+/// rule is set.
+void describeSelection(FitsHeader &header, const FrameSelection &selection, int leftOut);
 
 /// The rules as the stack's history states them: "FWHM > 1.5 x median, roundness < 0.6".
 /// Empty when no rule is set.
