@@ -4,9 +4,11 @@
 #include "engine/automation/ObjectRegistry.h"
 #include "forms/AlignCombineWindow.h"
 #include "forms/MainWindow.h"
+#include "pipeline/FrameReport.h"
 #include "pipeline/RunReports.h"
 #include "pipeline/SmartStretch.h"
 #include "pipeline/StageSwitches.h"
+#include "processing/FrameSelectionOptions.h"
 #include "processing/ProcessingApplier.h"
 #include "state/CurrentError.h"
 #include "state/EngineCall.h"
@@ -14,6 +16,7 @@
 #include "state/Program.h"
 #include "state/StatusLog.h"
 #include "toolkit/Dialogs.h"
+#include "viewer/FrameQualityWindow.h"
 #include "viewer/ViewFile.h"
 
 #include <QCheckBox>
@@ -49,6 +52,7 @@ public:
 
     bool run() {
         choice_ = chosenMethods(window_);
+        state().frameTables.clear();
         if (cancelled())
             return false;
         if (window_.chkAlignImages->isChecked() && !stages::combiningDisabled(program_) && !combineInputFolder())
@@ -74,6 +78,8 @@ private:
     bool combineInputFolder();
     bool combineOutputFolder();
     void finishCombined(engine::Document &document);
+    void reportFrames(const std::vector<engine::FrameRow> &rows, const QString &stackPath,
+                      const engine::FrameSelection &rules);
     void reopen(const QString &path, const QString &logAfterOpening);
     void closeAllDocuments();
     void open(engine::Document &document, const QString &path) {
@@ -120,10 +126,13 @@ bool CombineStage::combineInputFolder() {
     yieldToEvents();
     state().combineDoc = newDocument();
     engine::Document &combined = *state().combineDoc;
+    combined.CombineFrameRules = frameselection::rulesOf(window_);
     engineCall(program_, [&] { combined.CombineImages(choice_.alignType, true, choice_.combineType, true); });
     finishCombined(combined);
     const QString path = state().combineOutputFolder + saveName;
     save(combined, path);
+    const std::vector<engine::FrameRow> frames = combined.frameTable();
+    const engine::FrameSelection rules = combined.CombineFrameRules;
     for (auto &document : state().imageDocs)
         document.reset();
     state().combineDoc.reset();
@@ -132,6 +141,7 @@ bool CombineStage::combineInputFolder() {
         reopen(path, QString());
     }
     statuslog::append(program_, QStringLiteral(" complete. Saved as: ") + saveName);
+    reportFrames(frames, path, rules);
     return true;
 }
 
@@ -152,6 +162,7 @@ bool CombineStage::combineOutputFolder() {
         yieldToEvents();
         step(QStringLiteral("Aligning images - call CombineFiles()"));
         engine::Document &combined = *state().combineDoc;
+        combined.CombineFrameRules = frameselection::rulesOf(window_);
         const std::string pattern = enginePath(combineMask_);
         try {
             engineCall(program_,
@@ -165,6 +176,7 @@ bool CombineStage::combineOutputFolder() {
         step(QStringLiteral("Saving aligned/combined image as ") + outputFolder + savedName);
         save(combined, path);
         statuslog::append(program_, QStringLiteral(" complete.") + kCrLf + QStringLiteral("Saved as: ") + savedName);
+        reportFrames(combined.frameTable(), path, combined.CombineFrameRules);
     }
     state().combineDoc.reset();
     if (window_.chkOpenAfterCombine->isChecked()) {
@@ -184,6 +196,18 @@ void CombineStage::finishCombined(engine::Document &document) {
     }
     if (window_.chkStretch->isChecked())
         smartstretch::stretchTo16Bits(program_, document);
+}
+
+// The frame table beside the stack and the frames left out in the log; with "Open after
+// combine." the table is shown in the Frame quality window.
+void CombineStage::reportFrames(const std::vector<engine::FrameRow> &rows, const QString &stackPath,
+                                const engine::FrameSelection &rules) {
+    const QString table = framereport::writeAndLog(program_, rows, stackPath);
+    if (table.isEmpty())
+        return;
+    state().frameTables.append(table);
+    if (window_.chkOpenAfterCombine->isChecked())
+        showFrameQuality(program_, table, rules);
 }
 
 // The saved combine, opened again and shown; with SmartStretch its display limits are set

@@ -1,6 +1,7 @@
 #include "processing/AlignCombineDone.h"
 
 #include "forms/AlignCombineWindow.h"
+#include "processing/FrameSelectionOptions.h"
 #include "processing/OptionsSummary.h"
 #include "state/NumberFormat.h"
 #include "state/Program.h"
@@ -20,6 +21,10 @@ bool alignCombineDone(Program &program) {
     if (!isPercentage(minimum) || !isPercentage(maximum) || *minimum >= *maximum) {
         program.dialogs.inform(QStringLiteral("Min stretch and Max stretch must be numbers from 0 to 100, and Min "
                                               "stretch must be below Max stretch."));
+        return false;
+    }
+    if (const QString problem = frameselection::problemOf(window); !problem.isEmpty()) {
+        program.dialogs.inform(problem);
         return false;
     }
     program.state.minStretch = *minimum / 100.0;

@@ -5,6 +5,7 @@
 #include "engine/fits/FitsValue.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -29,6 +30,7 @@ struct ProgramState {
     std::vector<std::shared_ptr<engine::Document>> imageDocs; // one slot per input file entry
     std::shared_ptr<engine::Document> combineDoc;
     QString outputPrefix;
+    QStringList frameTables;     // the frame tables the last run's combines wrote, in order
     QString combineOutputFolder;
     double minStretch = 0.0;
     double maxStretch = 0.0;

@@ -34,7 +34,10 @@ std::vector<Row> roundTripRows(const TestProgram &t) {
         same("chkAlignImages", "1"), same("Align", "1"), same("Sum", "False"), same("Avg", "False"),
         same("Median", "True"), same("optComb_None", "False"), same("optComb_Auto", "True"),
         same("optComb_Match", "False"), same("chkOpenAfterCombine", "1"), same("txtMaxStretch", "98.22"),
-        same("txtMinStretch", "15.5"),
+        same("txtMinStretch", "15.5"), same("chkSelFwhm", "1"), same("txtSelFwhm", "1.8"),
+        same("chkSelRound", "1"), same("txtSelRound", "0.5"), same("chkSelStars", "1"), same("txtSelStars", "40"),
+        same("chkSelBackground", "1"), same("txtSelBackground", "2.5"), same("chkKeepBest", "1"),
+        same("txtKeepBest", "90"), same("cboWeight", "FWHM"),
 
         same("optScale_None", "False"), same("optScale_Duration", "False"), same("chkScale_flats", "1"),
         same("optScale_DurationTemp", "True"), same("optScale_Manual", "False"), same("txtScale_manual", "2.5"),
@@ -91,7 +94,7 @@ TEST(SettingsRoundTrip, EveryKeyComesBackThroughLoadAndTheFiveSaves) {
     for (const Row &row : rows)
         testedKeys.insert(row.key);
     ASSERT_EQ(testedKeys, tableKeys);
-    ASSERT_EQ(tableKeys.size(), 108u);
+    ASSERT_EQ(tableKeys.size(), 119u);
 
     for (const Row &row : rows)
         stored::set(t, QString::fromLatin1(row.key), row.stored);

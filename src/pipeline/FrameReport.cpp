@@ -1,0 +1,60 @@
+#include "pipeline/FrameReport.h"
+
+#include "engine/core/AutomationError.h"
+#include "state/EnginePath.h"
+#include "state/Program.h"
+#include "state/StatusLog.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <cmath>
+
+namespace framereport {
+namespace {
+
+QString figure(double value) {
+    return std::isfinite(value) ? QLocale().toString(value, 'f', 2) : QStringLiteral("not measured");
+}
+
+} // namespace
+
+QString tablePathFor(const QString &stackPath) {
+    const QFileInfo stack(stackPath);
+    const QString base = stack.suffix().isEmpty() ? stackPath : stackPath.left(stackPath.size() - stack.suffix().size() - 1);
+    return base + QStringLiteral("_frames.csv");
+}
+
+QString leftOutLine(const engine::FrameRow &row) {
+    return QStringLiteral("Left out ") + QFileInfo(QFile::decodeName(QByteArray::fromStdString(row.file))).fileName() +
+           QStringLiteral(": ") +
+           QString::fromStdString(row.reason);
+}
+
+QString writeAndLog(Program &program, const std::vector<engine::FrameRow> &rows, const QString &stackPath) {
+    if (rows.empty())
+        return QString();
+    for (const engine::FrameRow &row : rows)
+        if (!row.used)
+            statuslog::append(program, kCrLf + leftOutLine(row));
+    const engine::NightFigures night = engine::nightFigures(rows);
+    const QString table = tablePathFor(stackPath);
+    QString written;
+    try {
+        engine::writeFrameTable(enginePath(table), rows);
+        written = table;
+    } catch (const engine::AutomationError &error) {
+        statuslog::append(program, kCrLf + QStringLiteral("Frame table not written: ") +
+                                       QString::fromStdString(error.description()));
+    }
+    statuslog::append(program, kCrLf + QStringLiteral("Kept %1 of %2 frames; median FWHM %3 px, roundness %4")
+                                           .arg(night.used)
+                                           .arg(rows.size())
+                                           .arg(figure(night.medianFwhm), figure(night.medianRoundness)) +
+                                   (written.isEmpty() ? QString()
+                                                      : QStringLiteral("; frame table ") + QFileInfo(table).fileName()));
+    return written;
+}
+
+} // namespace framereport

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "engine/automation/FrameTable.h"
+
+#include <QString>
+
+#include <vector>
+
+class Program;
+
+/// What the combine stage says of a stack's frames once it is saved.
+namespace framereport {
+
+/// The frame table's path beside a stack: the stack's path without ".fts" (or whatever
+/// extension it has) + "_frames.csv".
+QString tablePathFor(const QString &stackPath);
+
+/// Writes the table beside the saved stack and logs one line per frame left out (its file
+/// name and why) and a line with the count kept, the night's median FWHM and roundness and
+/// the table's name. A table that cannot be written is logged, not fatal: the stack is
+/// saved. Returns the table's path, or empty when none was written (no rows: the combine
+/// measured nothing, or the table could not be written).
+QString writeAndLog(Program &program, const std::vector<engine::FrameRow> &rows, const QString &stackPath);
+
+/// The line for a frame left out: "Left out light5.fit: 12 stars, below 50 % ...".
+QString leftOutLine(const engine::FrameRow &row);
+
+} // namespace framereport
