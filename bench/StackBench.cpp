@@ -78,7 +78,7 @@ void stackLights(StageMeter &meter, const std::string &pattern, int align, const
                  const std::string &folder) {
     meter.start("register", std::string("register (") + alignNames[align] + "): read, align, resample, park");
     const engine::PreparedStack prepared =
-        engine::prepareStack(engine::stackFramesOf(pattern), static_cast<engine::AlignMethod>(align), true);
+        engine::prepareStack(engine::stackFramesOf(pattern), static_cast<engine::AlignMethod>(align), engine::Normalisation::Additive);
     meter.stop();
     const engine::StackReport &report = prepared.report;
     std::printf("  %d of %zu frames aligned\n", report.combined, report.frames.size());

@@ -82,6 +82,28 @@ public:
     virtual void UnsharpMask(int filter, double weight, bool geometricMask, double cutoff);
 
     // Alignment and combining, into this document.
+    //
+    // combineType: 0 sum, 1 average, 2 median, 3 sigma clipping, 4 winsorized sigma clipping,
+    // 5 linear-fit clipping, 6 generalised extreme Studentized deviate (GESD); from 3 on each
+    // pixel's outliers are rejected and the kept values averaged. normalize false: values
+    // are combined as they are; true: as CombineNormalization says. The properties below are
+    // read by each combine; at their first values a five-argument call means what it always
+    // meant.
+
+    /// Kappas below and above (types 3 to 5, more than 0); for GESD the largest fraction of
+    /// outliers and the significance (each more than 0, at most 0.5). Others raise 5.
+    double CombineKappaLow = 3.0;
+    double CombineKappaHigh = 3.0;
+    /// With normalize true: 0 by the method (additive for types 0 to 2, additive with scale
+    /// for the rejection types), 1 additive, 2 multiplicative, 3 additive with scale. Other
+    /// values raise 5.
+    int CombineNormalization = 0;
+    /// 0 every frame the same, 1 each frame by 1 / its background noise squared, 2 by 1 / its
+    /// median star FWHM squared, 3 by its star count (sums, averages and rejection types; a
+    /// median weighs every frame alike). Other values raise 5.
+    int CombineWeighting = 0;
+    /// Rejection types: keep the per-pixel counts of frames rejected low and high.
+    bool CombineRejectionMaps = false;
 
     /// The frames the next combine leaves out before stacking (FrameSelection.h); no rule at
     /// first, so that a combine means what it always meant.
@@ -95,6 +117,14 @@ public:
     /// name order is the reference.
     virtual void CombineFiles(const std::string &pattern, int alignType, bool normalize, int combineType,
                               bool reserved);
+    /// After a rejection combine, the values rejected low and high in percent of all values
+    /// combined; 0 after any other.
+    virtual double RejectedLowPercent() const;
+    virtual double RejectedHighPercent() const;
+    /// After a rejection combine with CombineRejectionMaps: a new document holding, per pixel,
+    /// the number of frames rejected low (high); nullptr otherwise.
+    virtual std::shared_ptr<Document> RejectionMapLow();
+    virtual std::shared_ptr<Document> RejectionMapHigh();
 
     // Engine-side access, not part of the automation interface.
     Image &image() { return image_; }
@@ -110,6 +140,8 @@ public:
     /// file); empty otherwise.
     const std::vector<FrameRow> &frameTable() const { return frameTable_; }
     void setFrameTable(std::vector<FrameRow> rows) { frameTable_ = std::move(rows); }
+    /// What the last combine rejected (empty maps when none were made).
+    void setRejection(double lowPercent, double highPercent, Image mapLow, Image mapHigh);
 
 protected:
     std::weak_ptr<Application> application_;
@@ -120,6 +152,10 @@ protected:
     double stretchMin_ = 0.0;
     double stretchMax_ = 0.0;
     std::vector<FrameRow> frameTable_;
+    double rejectedLowPercent_ = 0.0;
+    double rejectedHighPercent_ = 0.0;
+    Image rejectionMapLow_;
+    Image rejectionMapHigh_;
 
 private:
     /// Raises 91 naming the member when the document holds no image.
@@ -129,6 +165,8 @@ private:
     /// After a processing step: limits that no longer show any of the pixels' range (or are
     /// not increasing) give way to automatic ones; limits that still do are the user's and stay.
     void keepDisplayLimitsMeaningful();
+    /// A new document of the application holding a rejection map.
+    std::shared_ptr<Document> mapDocument(const Image &map, const char *side);
 };
 
 } // namespace engine

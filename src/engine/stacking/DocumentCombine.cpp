@@ -6,6 +6,8 @@
 #include "engine/stacking/FrameRules.h"
 #include "engine/stacking/ImageStack.h"
 
+#include <optional>
+
 namespace engine {
 namespace {
 
@@ -17,27 +19,68 @@ AlignMethod alignMethodOf(int alignType) {
 }
 
 StackMethod stackMethodOf(int combineType) {
-    if (combineType < 0 || combineType > 2)
-        throw standardError(err::InvalidCall,
-                            "combineType " + std::to_string(combineType) + " (0 sum, 1 average, 2 median)");
+    if (combineType < 0 || combineType > 6)
+        throw standardError(err::InvalidCall, "combineType " + std::to_string(combineType) +
+                                                  " (0 sum, 1 average, 2 median, 3 sigma clipping, 4 winsorized, "
+                                                  "5 linear fit, 6 GESD)");
     return static_cast<StackMethod>(combineType);
 }
 
-/// stackFrames with the frame rules applied between preparing and combining.
-StackResult stackSelected(const std::vector<StackFrame> &frames, AlignMethod align, StackMethod method, bool normalize,
-                          const FrameSelection &rules, Progress *progress) {
-    PreparedStack prepared = prepareStack(frames, align, normalize, progress);
+/// What a combine call asks for: its arguments with the document's combine properties.
+struct CombineCall {
+    AlignMethod align = AlignMethod::None;
+    Normalisation normalisation = Normalisation::None;
+    CombineOptions options;
+    std::optional<QualityWeight> quality; // weights from the frames' measures
+};
+
+CombineCall combineCallOf(int alignType, bool normalize, int combineType, const Document &document) {
+    CombineCall call;
+    call.align = alignMethodOf(alignType);
+    call.options.method = stackMethodOf(combineType);
+    if (document.CombineNormalization < 0 || document.CombineNormalization > 3)
+        throw standardError(err::InvalidCall, "CombineNormalization " + std::to_string(document.CombineNormalization) +
+                                                  " (0 by the method, 1 additive, 2 multiplicative, 3 additive with scale)");
+    if (document.CombineWeighting < 0 || document.CombineWeighting > 3)
+        throw standardError(err::InvalidCall, "CombineWeighting " + std::to_string(document.CombineWeighting) +
+                                                  " (0 none, 1 noise, 2 FWHM, 3 stars)");
+    if (normalize)
+        call.normalisation = document.CombineNormalization != 0 ? static_cast<Normalisation>(document.CombineNormalization)
+                             : rejects(call.options.method) ? Normalisation::AdditiveScale
+                                                            : Normalisation::Additive;
+    call.options.low = document.CombineKappaLow;
+    call.options.high = document.CombineKappaHigh;
+    call.options.weighting = document.CombineWeighting == 1 ? FrameWeighting::Noise : FrameWeighting::None;
+    if (document.CombineWeighting == 2)
+        call.quality = QualityWeight::Fwhm;
+    else if (document.CombineWeighting == 3)
+        call.quality = QualityWeight::Stars;
+    call.options.rejectionMaps = document.CombineRejectionMaps;
+    return call;
+}
+
+/// stackFrames with the frame rules applied between preparing and combining, and the weights
+/// the frames' measures give.
+StackResult stackSelected(const std::vector<StackFrame> &frames, const CombineCall &call, const FrameSelection &rules,
+                          Progress *progress) {
+    PreparedStack prepared = prepareStack(frames, call.align, call.normalisation, progress);
     const int leftOut = selectFrames(prepared, rules);
-    StackResult result = combinePrepared(prepared, method, progress);
+    CombineOptions options = call.options;
+    // A median takes every frame alike.
+    const std::optional<QualityWeight> quality = options.method == StackMethod::Median ? std::nullopt : call.quality;
+    if (quality)
+        options.weights = qualityWeights(prepared.report, *quality);
+    StackResult result = combinePrepared(prepared, options, progress);
     describeSelection(result.header, rules, leftOut);
+    if (quality)
+        describeQualityWeights(result.header, *quality, !options.weights.empty());
     return result;
 }
 
 } // namespace
 
 void Document::CombineImages(int alignType, bool normalize, int combineType, bool) {
-    const AlignMethod align = alignMethodOf(alignType);
-    const StackMethod method = stackMethodOf(combineType);
+    const CombineCall call = combineCallOf(alignType, normalize, combineType, *this);
     const auto application = application_.lock();
     if (!application)
         throw standardError(err::ObjectNotSet, "CombineImages needs the application's open documents");
@@ -55,8 +98,10 @@ void Document::CombineImages(int alignType, bool normalize, int combineType, boo
     }
     if (frames.empty())
         throw standardError(err::InvalidCall, "CombineImages: no other open document holds an image to combine");
-    StackResult result = stackSelected(frames, align, method, normalize, CombineFrameRules, &application->progress());
-    std::vector<FrameRow> table = frameTableOf(result.report, align);
+    StackResult result = stackSelected(frames, call, CombineFrameRules, &application->progress());
+    setRejection(result.report.rejectedLowPercent, result.report.rejectedHighPercent, std::move(result.rejectedLow),
+                 std::move(result.rejectedHigh));
+    std::vector<FrameRow> table = frameTableOf(result.report, call.align);
     // The table names each frame by its file where it has one, so that it can be opened again.
     for (std::size_t row = 0, i = 0; i < documents.size(); ++i)
         if (documents[i].get() != this && !documents[i]->image_.empty()) {
@@ -79,20 +124,44 @@ std::vector<StackFrame> stackFramesOf(const std::string &pattern) {
 }
 
 StackResult stackFiles(const std::string &pattern, int alignType, bool normalize, int combineType, Progress *progress) {
-    const AlignMethod align = alignMethodOf(alignType);
-    const StackMethod method = stackMethodOf(combineType);
-    return stackFrames(stackFramesOf(pattern), align, method, normalize, progress);
+    const CombineCall call = combineCallOf(alignType, normalize, combineType, Document());
+    return stackFrames(stackFramesOf(pattern), call.align, call.normalisation, call.options, progress);
 }
 
 void Document::CombineFiles(const std::string &pattern, int alignType, bool normalize, int combineType, bool) {
+    const CombineCall call = combineCallOf(alignType, normalize, combineType, *this);
     const auto application = application_.lock();
-    const AlignMethod align = alignMethodOf(alignType);
-    const StackMethod method = stackMethodOf(combineType);
-    StackResult result = stackSelected(stackFramesOf(pattern), align, method, normalize, CombineFrameRules,
-                                       application ? &application->progress() : nullptr);
-    std::vector<FrameRow> table = frameTableOf(result.report, align);
+    StackResult result =
+        stackSelected(stackFramesOf(pattern), call, CombineFrameRules, application ? &application->progress() : nullptr);
+    setRejection(result.report.rejectedLowPercent, result.report.rejectedHighPercent, std::move(result.rejectedLow),
+                 std::move(result.rejectedHigh));
+    std::vector<FrameRow> table = frameTableOf(result.report, call.align);
     assign(std::move(result.image), std::move(result.header));
     setFrameTable(std::move(table));
 }
+
+double Document::RejectedLowPercent() const { return rejectedLowPercent_; }
+double Document::RejectedHighPercent() const { return rejectedHighPercent_; }
+
+void Document::setRejection(double lowPercent, double highPercent, Image mapLow, Image mapHigh) {
+    rejectedLowPercent_ = lowPercent;
+    rejectedHighPercent_ = highPercent;
+    rejectionMapLow_ = std::move(mapLow);
+    rejectionMapHigh_ = std::move(mapHigh);
+}
+
+std::shared_ptr<Document> Document::mapDocument(const Image &map, const char *side) {
+    if (map.empty())
+        return nullptr;
+    const auto application = application_.lock();
+    std::shared_ptr<Document> document = application ? application->newDocument() : std::make_shared<Document>();
+    FitsHeader header;
+    header.appendCard(std::string("HISTORY Frames rejected ") + side + " per pixel");
+    document->assign(map, std::move(header));
+    return document;
+}
+
+std::shared_ptr<Document> Document::RejectionMapLow() { return mapDocument(rejectionMapLow_, "low"); }
+std::shared_ptr<Document> Document::RejectionMapHigh() { return mapDocument(rejectionMapHigh_, "high"); }
 
 } // namespace engine

@@ -5,6 +5,7 @@
 #include "engine/core/PixelStatistics.h"
 #include "engine/fits/FitsFile.h"
 #include "engine/fits/FrameKeywords.h"
+#include "engine/stacking/SortingNetwork.h"
 
 #include <algorithm>
 #include <array>
@@ -117,25 +118,6 @@ void describeCombination(CombinedFrame &result, const std::vector<FitsImageReade
 /// and every step runs over the chunk's pixels with SIMD.
 constexpr std::size_t chunkPixels = 256;
 
-using Comparator = std::pair<std::uint16_t, std::uint16_t>;
-
-/// The compare-exchange steps of Batcher's odd-even merge sort for count values. Applied
-/// lane-wise to a chunk, they sort every pixel's values at once without branches.
-std::vector<Comparator> sortingNetwork(std::size_t count) {
-    std::vector<Comparator> network;
-    std::size_t padded = 1;
-    while (padded < count)
-        padded *= 2;
-    for (std::size_t p = 1; p < padded; p *= 2)
-        for (std::size_t k = p; k > 0; k /= 2)
-            for (std::size_t j = k % p; j + k < padded; j += 2 * k)
-                for (std::size_t i = 0; i < k && i + j + k < padded; ++i)
-                    // Steps that reach past count would meet padding that sorts last: no-ops.
-                    if ((i + j) / (2 * p) == (i + j + k) / (2 * p) && i + j + k < count)
-                        network.emplace_back(static_cast<std::uint16_t>(i + j), static_cast<std::uint16_t>(i + j + k));
-    return network;
-}
-
 /// The steps of a sorting network on which the middle position(s) depend: they select the
 /// median of every pixel.
 std::vector<Comparator> medianSteps(const std::vector<Comparator> &sorting, std::size_t count) {
@@ -176,22 +158,10 @@ bool gatherChunk(const std::vector<const float *> &frames, const std::vector<flo
     return blank;
 }
 
-void applyNetwork(const std::vector<Comparator> &network, float *scratch) {
-    for (const auto &[low, high] : network) {
-        float *a = scratch + low * chunkPixels;
-        float *b = scratch + high * chunkPixels;
-        for (std::size_t p = 0; p < chunkPixels; ++p) {
-            const float x = a[p], y = b[p];
-            a[p] = std::min(x, y);
-            b[p] = std::max(x, y);
-        }
-    }
-}
-
 /// The median of every pixel of a chunk without blanks, by the network.
 void medianOfChunk(const std::vector<Comparator> &network, std::size_t frameCount, float *scratch,
                    std::size_t length, float *out) {
-    applyNetwork(network, scratch);
+    applyNetwork<chunkPixels>(network, scratch);
     const float *upper = scratch + (frameCount / 2) * chunkPixels;
     const float *lower = scratch + ((frameCount - 1) / 2) * chunkPixels;
     for (std::size_t p = 0; p < length; ++p)
@@ -215,7 +185,7 @@ void combineChunkWithBlanks(const std::vector<Comparator> &sorting, std::size_t 
     }
     const float blank = std::numeric_limits<float>::quiet_NaN();
     if (method == CombineMethod::Median) {
-        applyNetwork(sorting, scratch);
+        applyNetwork<chunkPixels>(sorting, scratch);
         for (std::size_t p = 0; p < length; ++p) {
             const auto n = static_cast<std::size_t>(counts[p]);
             if (n == 0) {

@@ -11,6 +11,12 @@
 namespace engine {
 namespace {
 
+void addHistory(FitsHeader &header, const std::string &text) {
+    constexpr std::size_t historyText = 72; // characters after "HISTORY "
+    for (std::size_t first = 0; first < text.size(); first += historyText)
+        header.appendCard("HISTORY " + text.substr(first, historyText));
+}
+
 void addReason(FrameRow &row, const std::string &reason) {
     row.reason += (row.reason.empty() ? "" : "; ") + reason;
 }
@@ -105,14 +111,29 @@ int selectFrames(PreparedStack &prepared, const FrameSelection &selection) {
     return leftOut;
 }
 
+std::vector<double> qualityWeights(const StackReport &report, QualityWeight kind) {
+    std::vector<double> weights;
+    for (const FrameOutcome &frame : report.frames) {
+        const double w = !frame.included                ? 1.0
+                         : kind == QualityWeight::Fwhm ? 1.0 / (frame.measures.fwhm * frame.measures.fwhm)
+                                                        : static_cast<double>(frame.measures.stars);
+        if (!(w > 0 && std::isfinite(w)))
+            return {};
+        weights.push_back(w);
+    }
+    return weights;
+}
+
+void describeQualityWeights(FitsHeader &header, QualityWeight kind, bool applied) {
+    const std::string measure = kind == QualityWeight::Fwhm ? "1 / FWHM squared" : "star count";
+    addHistory(header, applied ? "Frame weights: " + measure
+                               : "Frame weights by " + measure + " not applied: a frame has no star measured");
+}
+
 void describeSelection(FitsHeader &header, const FrameSelection &selection, int leftOut) {
-    if (!selection.anyRule())
-        return;
-    constexpr std::size_t historyText = 72; // characters after "HISTORY "
-    const std::string text =
-        "Frame selection: " + describeRules(selection) + "; left out " + std::to_string(leftOut) + " frame(s)";
-    for (std::size_t first = 0; first < text.size(); first += historyText)
-        header.appendCard("HISTORY " + text.substr(first, historyText));
+    if (selection.anyRule())
+        addHistory(header, "Frame selection: " + describeRules(selection) + "; left out " + std::to_string(leftOut) +
+                               " frame(s)");
 }
 
 std::string describeRules(const FrameSelection &selection) {

@@ -10,6 +10,7 @@
 namespace engine {
 
 struct PreparedStack;
+struct StackReport;
 
 /// The score by which "keep best" ranks frames, lower being better: the weighted FWHM, the
 /// FWHM divided by the frame's share of the best frame's star count, so that a sharp frame
@@ -29,6 +30,20 @@ int applyFrameRules(std::vector<FrameRow> &rows, const FrameSelection &selection
 /// geometry when it is left out. Returns how many frames the rules left out; raises
 /// err::NoAlignment naming the frames left out when fewer than two frames remain.
 int selectFrames(PreparedStack &prepared, const FrameSelection &selection);
+
+/// Weights that come from the frames' measures.
+enum class QualityWeight {
+    Fwhm,  // 1 / FWHM squared: sharper frames count more
+    Stars, // the star count: frames through thin cloud count less
+};
+
+/// One weight per frame of the stack (CombineOptions::weights, normalised by the combine);
+/// frames left out weigh 1, which the combine ignores. Empty, so that frames weigh alike,
+/// when a frame to combine lacks the measure (no star measured).
+std::vector<double> qualityWeights(const StackReport &report, QualityWeight kind);
+
+/// The HISTORY card naming the weights, or saying they could not be applied.
+void describeQualityWeights(FitsHeader &header, QualityWeight kind, bool applied);
 
 /// HISTORY cards stating the rules applied and how many frames they left out; none when no
 /// rule is set.

@@ -8,8 +8,11 @@
 #include "engine/stacking/FrameCombiner.h"
 #include "engine/stacking/FrameRules.h"
 #include "engine/stacking/FrameStore.h"
+#include "engine/stacking/FrameNormalisation.h"
+#include "engine/stacking/RejectionCombiner.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -36,6 +39,10 @@ const char *methodName(StackMethod method) {
     case StackMethod::Sum: return "sum";
     case StackMethod::Average: return "average";
     case StackMethod::Median: return "median";
+    case StackMethod::SigmaClip: return "sigma clipping";
+    case StackMethod::Winsorized: return "winsorized sigma clipping";
+    case StackMethod::LinearFit: return "linear fit clipping";
+    case StackMethod::Gesd: return "generalised extreme Studentized deviate";
     }
     return "";
 }
@@ -43,6 +50,68 @@ const char *methodName(StackMethod method) {
 void addHistory(FitsHeader &header, const std::string &text) {
     for (std::size_t first = 0; first < text.size(); first += historyText)
         header.appendCard("HISTORY " + text.substr(first, historyText));
+}
+
+/// One decimal, whatever the locale: header cards are read everywhere.
+std::string oneDecimal(double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1);
+    return std::string(text, result.ptr);
+}
+
+std::string shortNumber(double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string normalisationHistory(Normalisation normalisation) {
+    switch (normalisation) {
+    case Normalisation::None: return "";
+    case Normalisation::Additive: return ", sky levels matched by offset";
+    case Normalisation::Multiplicative: return ", sky levels matched by scale";
+    case Normalisation::AdditiveScale: return ", sky levels matched by offset and noise by scale";
+    }
+    return "";
+}
+
+std::string rejectionHistory(const CombineOptions &options, const StackReport &report) {
+    const std::string parameters =
+        options.method == StackMethod::Gesd
+            ? "largest outlier fraction " + shortNumber(options.low) + ", significance " + shortNumber(options.high)
+            : "kappa " + shortNumber(options.low) + " / " + shortNumber(options.high);
+    return "Rejected " + oneDecimal(report.rejectedLowPercent) + " % low, " + oneDecimal(report.rejectedHighPercent) +
+           " % high (" + parameters + ")";
+}
+
+RejectionParameters rejectionOf(const CombineOptions &options) {
+    static constexpr RejectionMethod methods[] = {RejectionMethod::Sigma, RejectionMethod::Winsorized,
+                                                  RejectionMethod::LinearFit, RejectionMethod::Gesd};
+    return {methods[static_cast<int>(options.method) - static_cast<int>(StackMethod::SigmaClip)], options.low,
+            options.high};
+}
+
+void checkOptions(const CombineOptions &options, std::size_t frameCount) {
+    if (options.method == StackMethod::Gesd) {
+        if (!(options.low > 0.0 && options.low <= 0.5))
+            throw standardError(err::InvalidCall, "GESD largest outlier fraction " + shortNumber(options.low) +
+                                                      " (more than 0, at most 0.5)");
+        if (!(options.high > 0.0 && options.high <= 0.5))
+            throw standardError(err::InvalidCall, "GESD significance " + shortNumber(options.high) +
+                                                      " (more than 0, at most 0.5)");
+    } else if (rejects(options.method) && !(options.low > 0.0 && options.high > 0.0 && std::isfinite(options.low) &&
+                                            std::isfinite(options.high))) {
+        throw standardError(err::InvalidCall, "kappa " + shortNumber(options.low) + " / " + shortNumber(options.high) +
+                                                  " (each more than 0)");
+    }
+    if (options.weights.empty())
+        return;
+    if (options.weights.size() != frameCount)
+        throw standardError(err::InvalidCall, std::to_string(options.weights.size()) + " weights for " +
+                                                  std::to_string(frameCount) + " frames");
+    for (const double w : options.weights)
+        if (!(w > 0.0 && std::isfinite(w)))
+            throw standardError(err::InvalidCall, "frame weight " + shortNumber(w) + " (a positive number)");
 }
 
 bool isIdentity(const AffineTransform &t) {
@@ -62,7 +131,7 @@ void checkSizes(const std::vector<StackFrame> &frames) {
 
 /// Aligns, resamples and levels one frame, then parks it in its slot.
 void prepareFrame(const StackFrame &frame, std::size_t slot, const FrameAligner &aligner, bool isReference,
-                  double referenceSky, bool normalize, FrameStore &store, FrameOutcome &outcome) {
+                  const SkyLevel &referenceSky, Normalisation normalisation, FrameStore &store, FrameOutcome &outcome) {
     outcome.name = frame.name;
     Image image = frame.load();
     if (image.width != frame.width || image.height != frame.height)
@@ -75,9 +144,14 @@ void prepareFrame(const StackFrame &frame, std::size_t slot, const FrameAligner 
         return;
     }
     // The sky is measured on the frame as read: resampling moves pixels, not the sky's level.
-    if (normalize && !isReference)
-        outcome.skyOffset = referenceSky - measured.measures.background;
-    const float offset = static_cast<float>(outcome.skyOffset);
+    const SkyLevel sky = isReference ? referenceSky : SkyLevel{measured.measures.background, measured.measures.noise};
+    outcome.skyLevel = sky.level;
+    outcome.skyNoise = sky.noise;
+    const LinearLevel level = isReference ? LinearLevel{} : levelOnto(sky, referenceSky, normalisation);
+    outcome.skyScale = level.scale;
+    outcome.skyOffset = level.offset;
+    const float scale = static_cast<float>(level.scale);
+    const float offset = static_cast<float>(level.offset);
     std::optional<FrameWarper> warper;
     if (!isIdentity(outcome.alignment.transform))
         warper.emplace(image, outcome.alignment.transform);
@@ -90,26 +164,51 @@ void prepareFrame(const StackFrame &frame, std::size_t slot, const FrameAligner 
             warper->warpRows(firstRow, rows, band.data());
             pixels = band.data();
         }
-        if (offset != 0.0f)
-            for (std::size_t p = 0, n = static_cast<std::size_t>(rows) * image.width; p < n; ++p)
-                pixels[p] += offset; // NaN stays NaN
+        const std::size_t n = static_cast<std::size_t>(rows) * image.width;
+        if (scale != 1.0f)
+            for (std::size_t p = 0; p < n; ++p)
+                pixels[p] = pixels[p] * scale + offset; // NaN stays NaN
+        else if (offset != 0.0f)
+            for (std::size_t p = 0; p < n; ++p)
+                pixels[p] += offset;
         store.putRows(slot, firstRow, rows, pixels);
     }
     outcome.included = true;
 }
 
-/// Combines the parked frames of the given slots, row block by row block.
-Image combineStored(const FrameStore &store, const std::vector<std::size_t> &slots, int width, int height,
-                    StackMethod method, Progress *progress) {
+/// What combineStored makes besides the image.
+struct StoredCombine {
+    Image image;
+    Image rejectedLow, rejectedHigh;
+    RejectionTally tally;
+};
+
+/// Combines the parked frames of the given slots, row block by row block. Weights: one per
+/// slot, or empty.
+StoredCombine combineStored(const FrameStore &store, const std::vector<std::size_t> &slots, int width, int height,
+                            const CombineOptions &options, const std::vector<float> &weights, Progress *progress) {
     ProgressScope rowsCombined(progress, Progress::Activity::CombiningRows, height);
-    Image result(width, height);
+    StoredCombine result;
+    result.image = Image(width, height);
+    if (options.rejectionMaps && rejects(options.method)) {
+        result.rejectedLow = Image(width, height);
+        result.rejectedHigh = Image(width, height);
+    }
     const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(float) * slots.size();
     const int blockRows = static_cast<int>(std::clamp<std::size_t>(blockBytes / rowBytes, 1, height));
     std::vector<std::vector<float>> blocks(slots.size(), std::vector<float>(static_cast<std::size_t>(blockRows) * width));
     std::vector<const float *> starts;
     for (const auto &block : blocks)
         starts.push_back(block.data());
+    const StackMethod method = options.method;
+    std::optional<PixelRejector> rejector;
+    if (rejects(method))
+        rejector.emplace(rejectionOf(options), static_cast<int>(slots.size()));
+    // The plain methods keep their own combiner (and its results to the bit); weights or
+    // rejection need the pixels' values sorted with their frames known.
+    const bool plain = !rejector && (weights.empty() || method == StackMethod::Median);
     const CombineMethod combine = method == StackMethod::Median ? CombineMethod::Median : CombineMethod::Average;
+    const RejectingCombine rejecting{rejector ? &*rejector : nullptr, weights};
     const float count = static_cast<float>(slots.size());
     for (int firstRow = 0; firstRow < height; firstRow += blockRows) {
         const int rows = std::min(blockRows, height - firstRow);
@@ -117,8 +216,14 @@ Image combineStored(const FrameStore &store, const std::vector<std::size_t> &slo
             store.readRows(slots[static_cast<std::size_t>(i)], firstRow, rows, blocks[static_cast<std::size_t>(i)].data());
         });
         const std::size_t pixels = static_cast<std::size_t>(rows) * width;
-        float *out = result.row(firstRow);
-        combineBlock(starts, pixels, combine, {}, nullptr, out);
+        float *out = result.image.row(firstRow);
+        if (plain)
+            combineBlock(starts, pixels, combine, {}, nullptr, out);
+        else
+            combineRejectingBlock(starts, pixels, rejecting, out,
+                                  result.rejectedLow.empty() ? nullptr : result.rejectedLow.row(firstRow),
+                                  result.rejectedHigh.empty() ? nullptr : result.rejectedHigh.row(firstRow),
+                                  result.tally);
         if (method == StackMethod::Sum)
             for (std::size_t p = 0; p < pixels; ++p)
                 out[p] *= count; // the covering frames' mean, as if every frame covered the pixel
@@ -127,8 +232,9 @@ Image combineStored(const FrameStore &store, const std::vector<std::size_t> &slo
     return result;
 }
 
-FitsHeader describeStack(const PreparedStack &prepared, int combined, StackMethod method) {
-    const StackReport &report = prepared.report;
+FitsHeader describeStack(const PreparedStack &prepared, const StackReport &report, const CombineOptions &options) {
+    const StackMethod method = options.method;
+    const int combined = report.combined;
     FitsHeader header = prepared.headers.front();
     header.set("NCOMBINE", static_cast<double>(combined));
     if (method == StackMethod::Sum) {
@@ -148,8 +254,14 @@ FitsHeader describeStack(const PreparedStack &prepared, int combined, StackMetho
     }
     addHistory(header, std::string("Combined ") + std::to_string(combined) + " of " +
                            std::to_string(report.frames.size()) + " frames: " + methodName(method) + ", aligned by " +
-                           alignName(prepared.align) + (prepared.normalize ? ", sky levels matched by offset" : "") +
+                           alignName(prepared.align) + normalisationHistory(prepared.normalisation) +
                            ", reference " + report.frames.front().name);
+    if (rejects(method))
+        addHistory(header, rejectionHistory(options, report));
+    if (!options.weights.empty() || options.weighting != FrameWeighting::None)
+        addHistory(header, std::string("Frames weighted") +
+                               (options.weighting == FrameWeighting::Noise ? " by 1 / noise squared" : "") +
+                               (options.weights.empty() ? "" : " by the given weights"));
     for (const FrameOutcome &outcome : report.frames)
         if (!outcome.included)
             addHistory(header, "Left out " + outcome.name + ": " + outcome.reason);
@@ -166,7 +278,7 @@ PreparedStack::PreparedStack() = default;
 PreparedStack::PreparedStack(PreparedStack &&) noexcept = default;
 PreparedStack::~PreparedStack() = default;
 
-PreparedStack prepareStack(const std::vector<StackFrame> &frames, AlignMethod align, bool normalize,
+PreparedStack prepareStack(const std::vector<StackFrame> &frames, AlignMethod align, Normalisation normalisation,
                            Progress *progress) {
     if (frames.empty())
         throw standardError(err::InvalidCall, "no frames to combine");
@@ -174,7 +286,7 @@ PreparedStack prepareStack(const std::vector<StackFrame> &frames, AlignMethod al
     const auto start = std::chrono::steady_clock::now();
     PreparedStack prepared;
     prepared.align = align;
-    prepared.normalize = normalize;
+    prepared.normalisation = normalisation;
     prepared.width = frames.front().width;
     prepared.height = frames.front().height;
     for (const StackFrame &frame : frames)
@@ -184,17 +296,17 @@ PreparedStack prepareStack(const std::vector<StackFrame> &frames, AlignMethod al
     report.frames.resize(frames.size());
 
     std::unique_ptr<FrameAligner> aligner;
-    double referenceSky = 0.0;
+    SkyLevel referenceSky;
     ProgressScope framesPrepared(progress, Progress::Activity::AligningFrames, static_cast<int>(frames.size()));
     {
         // The reference is measured alone first: every other frame is aligned against it.
         const Image reference = frames.front().load();
         aligner = std::make_unique<FrameAligner>(align, reference);
-        referenceSky = measureSky(reference).level;
+        referenceSky = measureSky(reference);
     }
     parallelFor(static_cast<std::ptrdiff_t>(frames.size()), [&](std::ptrdiff_t i) {
         const std::size_t slot = static_cast<std::size_t>(i);
-        prepareFrame(frames[slot], slot, *aligner, slot == 0, referenceSky, normalize, *prepared.store,
+        prepareFrame(frames[slot], slot, *aligner, slot == 0, referenceSky, normalisation, *prepared.store,
                      report.frames[slot]);
         framesPrepared.advance();
     });
@@ -212,23 +324,39 @@ PreparedStack prepareStack(const std::vector<StackFrame> &frames, AlignMethod al
     return prepared;
 }
 
-StackResult combinePrepared(const PreparedStack &prepared, StackMethod method, Progress *progress) {
+StackResult combinePrepared(const PreparedStack &prepared, const CombineOptions &options, Progress *progress) {
+    checkOptions(options, prepared.report.frames.size());
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::size_t> slots;
     for (std::size_t i = 0; i < prepared.report.frames.size(); ++i)
         if (prepared.report.frames[i].included)
             slots.push_back(i);
     StackResult result;
-    result.image = combineStored(*prepared.store, slots, prepared.width, prepared.height, method, progress);
-    result.header = describeStack(prepared, static_cast<int>(slots.size()), method);
     result.report = prepared.report;
+    const std::vector<float> weights = frameWeights(result.report.frames, options);
+    StoredCombine combined =
+        combineStored(*prepared.store, slots, prepared.width, prepared.height, options, weights, progress);
+    result.image = std::move(combined.image);
+    result.rejectedLow = std::move(combined.rejectedLow);
+    result.rejectedHigh = std::move(combined.rejectedHigh);
+    if (combined.tally.values > 0) {
+        const double values = static_cast<double>(combined.tally.values);
+        result.report.rejectedLowPercent = 100.0 * static_cast<double>(combined.tally.low) / values;
+        result.report.rejectedHighPercent = 100.0 * static_cast<double>(combined.tally.high) / values;
+    }
+    result.header = describeStack(prepared, result.report, options);
     result.report.combineSeconds = secondsSince(start);
     return result;
 }
 
+StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align, Normalisation normalisation,
+                        const CombineOptions &options, Progress *progress) {
+    return combinePrepared(prepareStack(frames, align, normalisation, progress), options, progress);
+}
+
 StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align, StackMethod method, bool normalize,
                         Progress *progress) {
-    return combinePrepared(prepareStack(frames, align, normalize, progress), method, progress);
+    return stackFrames(frames, align, normalize ? Normalisation::Additive : Normalisation::None, method, progress);
 }
 
 std::vector<FrameRow> frameTableOf(const StackReport &report, AlignMethod align) {

@@ -7,6 +7,7 @@
 #include "engine/registration/FrameAligner.h"
 #include "engine/registration/FrameMeasures.h"
 #include "engine/registration/SimilarityTransform.h"
+#include "engine/stacking/StackOptions.h"
 
 #include <functional>
 #include <memory>
@@ -14,9 +15,6 @@
 #include <vector>
 
 namespace engine {
-
-/// How aligned frames become one: the automation codes 0, 1 and 2.
-enum class StackMethod { Sum = 0, Average = 1, Median = 2 };
 
 /// One frame to stack: a name for messages and the report, its header and size as known
 /// before its pixels are read, and how to read them.
@@ -34,7 +32,11 @@ struct FrameOutcome {
     bool included = false;
     std::string reason;         // why it was left out
     FrameAlignment alignment;   // transform onto the reference, stars, rms
-    double skyOffset = 0.0;     // added to bring its sky level to the reference's
+    double skyLevel = 0.0;      // robust sky level (median) and noise (from the MAD), as read
+    double skyNoise = 0.0;
+    /// Normalisation: each value v became v * skyScale + skyOffset.
+    double skyScale = 1.0;
+    double skyOffset = 0.0;
     FrameMeasures measures;     // taken on its pixels as read, before resampling
     double weight = 1.0;        // in the mean; the included frames' weights sum to their count
 };
@@ -42,6 +44,10 @@ struct FrameOutcome {
 struct StackReport {
     std::vector<FrameOutcome> frames; // in input order; the first is the reference
     int combined = 0;
+    /// Rejection stacks: the values rejected below and above, in percent of all the values
+    /// combined.
+    double rejectedLowPercent = 0.0;
+    double rejectedHighPercent = 0.0;
     double prepareSeconds = 0.0;  // wall clock: reading, aligning, resampling and parking
     double combineSeconds = 0.0;  // wall clock: combining the parked frames
 };
@@ -52,6 +58,9 @@ struct StackResult {
     /// cards naming the method and the frames left out.
     FitsHeader header;
     StackReport report;
+    /// With CombineOptions::rejectionMaps: per pixel, the frames rejected low and high.
+    Image rejectedLow;
+    Image rejectedHigh;
 };
 
 class FrameStore;
@@ -65,7 +74,7 @@ struct PreparedStack {
 
     StackReport report;
     AlignMethod align = AlignMethod::None;
-    bool normalize = false;
+    Normalisation normalisation = Normalisation::None;
     int width = 0;
     int height = 0;
     std::vector<FitsHeader> headers;   // each frame's, in input order
@@ -77,25 +86,35 @@ struct PreparedStack {
 /// aligned, resampled and parked in a temporary file (FrameStore); frames are read and
 /// aligned two at a time, one per core.
 ///
-/// Normalisation is additive: each frame's robust sky level (median) is brought to the
-/// reference's, since sky brightness changes through a night by an offset far more than by
-/// a gain. Pixels outside a frame after alignment and NaN pixels stay NaN.
+/// Normalisation brings each frame's values to the reference's (StackOptions.h), measured on
+/// the frame as read; additive is the plain stacks' choice, since sky brightness changes
+/// through a night by an offset far more than by a gain, and additive with scale the
+/// rejection stacks', where a hazier frame's stars must not look like outliers. Pixels
+/// outside a frame after alignment and NaN pixels stay NaN.
 ///
 /// Raises an error naming the first frame whose size differs from the reference's
 /// (err::FrameSizeMismatch), and err::NoAlignment naming the frames left out when fewer than
 /// two frames can be combined.
 ///
 /// With a progress report, it counts the frames prepared (read, aligned, parked).
-PreparedStack prepareStack(const std::vector<StackFrame> &frames, AlignMethod align, bool normalize,
+PreparedStack prepareStack(const std::vector<StackFrame> &frames, AlignMethod align, Normalisation normalisation,
                            Progress *progress = nullptr);
 
 /// Combines the parked frames row block by row block on all cores. NaN pixels do not count;
 /// a pixel no frame covers is NaN. A sum is the mean of the covering frames times the frame
-/// count, so the edges where fewer frames overlap are not darker than the middle. With a
-/// progress report, it counts the rows combined.
-StackResult combinePrepared(const PreparedStack &prepared, StackMethod method, Progress *progress = nullptr);
+/// count, so the edges where fewer frames overlap are not darker than the middle. Sum,
+/// average and median without weights are those of combineBlock (FrameCombiner.h); with
+/// rejection or weights, combineRejectingBlock (RejectionCombiner.h). With a progress
+/// report, it counts the rows combined. Raises 5 naming the parameter for kappas that are
+/// not positive, GESD parameters outside (0, 0.5], or weights that are not one positive
+/// number per frame.
+StackResult combinePrepared(const PreparedStack &prepared, const CombineOptions &options,
+                            Progress *progress = nullptr);
 
 /// prepareStack, then combinePrepared; the progress report ends with no activity.
+StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align, Normalisation normalisation,
+                        const CombineOptions &options, Progress *progress = nullptr);
+/// The automation's choice: normalize means additive.
 StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align, StackMethod method, bool normalize,
                         Progress *progress = nullptr);
 
@@ -109,7 +128,8 @@ std::vector<StackFrame> stackFramesOf(const std::string &pattern);
 
 /// stackFrames over the files matching a folder + wildcard pattern (filesMatching), in name
 /// order, read from disk one at a time; the automation codes are checked (5 when unknown).
-/// Frame names are the paths. What Document::CombineFiles does, with the report.
+/// Frame names are the paths. What Document::CombineFiles does with its combine
+/// properties at their first values, with the report.
 StackResult stackFiles(const std::string &pattern, int alignType, bool normalize, int combineType,
                        Progress *progress = nullptr);
 

@@ -1,0 +1,109 @@
+#include "engine/stacking/RejectionCombiner.h"
+
+#include "engine/stacking/SortingNetwork.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace engine {
+namespace {
+
+/// Pixels sorted together: their values across the frames stay in the first-level cache.
+constexpr std::size_t chunkPixels = 256;
+
+/// One thread's working space, allocated once per block, never per pixel.
+struct ChunkSpace {
+    explicit ChunkSpace(std::size_t frameCount)
+        : values(frameCount * chunkPixels), sorted(frameCount * chunkPixels), column(frameCount) {}
+    std::vector<float> values; // frame i's pixels of the chunk at i * chunkPixels, as read
+    std::vector<float> sorted; // the same, each pixel's values sorted, blanks last
+    std::vector<float> column; // one pixel's sorted values, contiguous
+    std::array<int, chunkPixels> finite{};
+};
+
+void gather(const std::vector<const float *> &frames, std::size_t first, std::size_t length, ChunkSpace &space) {
+    const float last = std::numeric_limits<float>::infinity();
+    space.finite.fill(0);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const float *source = frames[i] + first;
+        float *values = space.values.data() + i * chunkPixels;
+        float *sorted = space.sorted.data() + i * chunkPixels;
+        std::copy(source, source + length, values);
+        std::fill(values + length, values + chunkPixels, 0.0f);
+        for (std::size_t p = 0; p < chunkPixels; ++p) {
+            const bool present = values[p] == values[p];
+            space.finite[p] += present;
+            sorted[p] = present ? values[p] : last; // blanks sort last, out of every pixel's count
+        }
+    }
+}
+
+/// The weighted mean of the pixel's values within [low, high]; NaN fails both tests.
+float weightedMean(const ChunkSpace &space, std::size_t p, const std::vector<float> &weights, float low, float high) {
+    double sum = 0.0, weight = 0.0;
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        const float v = space.values[i * chunkPixels + p];
+        if (v >= low && v <= high) {
+            sum += static_cast<double>(weights[i]) * v;
+            weight += weights[i];
+        }
+    }
+    return static_cast<float>(sum / weight);
+}
+
+} // namespace
+
+void combineRejectingBlock(const std::vector<const float *> &frames, std::size_t pixelCount,
+                           const RejectingCombine &combine, float *out, float *rejectedLow, float *rejectedHigh,
+                           RejectionTally &tally) {
+    const std::size_t frameCount = frames.size();
+    const std::vector<Comparator> sorting = sortingNetwork(frameCount);
+    const std::ptrdiff_t chunks = static_cast<std::ptrdiff_t>((pixelCount + chunkPixels - 1) / chunkPixels);
+    const float blank = std::numeric_limits<float>::quiet_NaN();
+    std::uint64_t low = 0, high = 0, values = 0;
+#pragma omp parallel reduction(+ : low, high, values)
+    {
+        ChunkSpace space(frameCount);
+#pragma omp for schedule(static)
+        for (std::ptrdiff_t chunk = 0; chunk < chunks; ++chunk) {
+            const std::size_t first = static_cast<std::size_t>(chunk) * chunkPixels;
+            const std::size_t length = std::min(chunkPixels, pixelCount - first);
+            gather(frames, first, length, space);
+            applyNetwork<chunkPixels>(sorting, space.sorted.data());
+            for (std::size_t p = 0; p < length; ++p) {
+                const int n = space.finite[p];
+                float *column = space.column.data();
+                for (int i = 0; i < n; ++i)
+                    column[i] = space.sorted[static_cast<std::size_t>(i) * chunkPixels + p];
+                const KeptRange kept = combine.rejector ? combine.rejector->reject(column, n) : KeptRange{0, n};
+                float result = blank;
+                if (n > 0 && kept.first >= kept.last) {
+                    result = 0.5f * (column[(n - 1) / 2] + column[n / 2]);
+                } else if (n > 0 && combine.weights.empty()) {
+                    double sum = 0.0;
+                    for (int i = kept.first; i < kept.last; ++i)
+                        sum += column[i];
+                    result = static_cast<float>(sum / (kept.last - kept.first));
+                } else if (n > 0) {
+                    result = weightedMean(space, p, combine.weights, column[kept.first], column[kept.last - 1]);
+                }
+                out[first + p] = result;
+                const int rejectedBelow = kept.first, rejectedAbove = n - kept.last;
+                if (rejectedLow) {
+                    rejectedLow[first + p] = static_cast<float>(rejectedBelow);
+                    rejectedHigh[first + p] = static_cast<float>(rejectedAbove);
+                }
+                low += static_cast<std::uint64_t>(rejectedBelow);
+                high += static_cast<std::uint64_t>(rejectedAbove);
+                values += static_cast<std::uint64_t>(n);
+            }
+        }
+    }
+    tally.low += low;
+    tally.high += high;
+    tally.values += values;
+}
+
+} // namespace engine

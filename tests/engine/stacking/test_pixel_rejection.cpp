@@ -1,0 +1,138 @@
+#include "engine/stacking/PixelRejection.h"
+#include "engine/stacking/RejectionCombiner.h"
+#include "engine/stacking/StudentT.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+
+using engine::KeptRange;
+using engine::PixelRejector;
+using engine::RejectionMethod;
+
+namespace {
+
+const char *nameOf(RejectionMethod method) {
+    switch (method) {
+    case RejectionMethod::Sigma: return "sigma";
+    case RejectionMethod::Winsorized: return "winsorized";
+    case RejectionMethod::LinearFit: return "linear fit";
+    case RejectionMethod::Gesd: return "GESD";
+    }
+    return "";
+}
+
+engine::RejectionParameters defaultsOf(RejectionMethod method) {
+    return method == RejectionMethod::Gesd ? engine::RejectionParameters{method, 0.3, 0.05}
+                                           : engine::RejectionParameters{method, 3.0, 3.0};
+}
+
+/// Twenty values of a normal sample about 1000 (sigma 10), sorted, with the given outliers
+/// in place of the first ones drawn.
+std::vector<float> sortedSample(const std::vector<float> &outliers, unsigned seed) {
+    std::mt19937 random(seed);
+    std::normal_distribution<float> normal(1000.0f, 10.0f);
+    std::vector<float> values(20);
+    for (float &v : values)
+        v = normal(random);
+    std::copy(outliers.begin(), outliers.end(), values.begin());
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+} // namespace
+
+TEST(StudentT, QuantilesMatchTheTables) {
+    struct Case { double p; int degrees; double t; };
+    for (const Case &c : {Case{0.975, 1, 12.7062}, Case{0.975, 10, 2.2281}, Case{0.995, 5, 4.0321},
+                          Case{0.9995, 17, 3.9651}, Case{0.5, 3, 0.0}, Case{0.95, 1000, 1.6464}}) {
+        SCOPED_TRACE(testing::Message() << c.p << ", " << c.degrees);
+        EXPECT_NEAR(engine::studentTQuantile(c.p, c.degrees), c.t, 1e-4);
+    }
+}
+
+TEST(PixelRejection, EveryMethodDropsWildValuesAtEitherEndAndKeepsAnOrdinarySample) {
+    struct Case { std::vector<float> outliers; int low, high; };
+    const Case cases[] = {
+        {{}, 0, 0},
+        {{5000.0f}, 0, 1},
+        {{0.0f}, 1, 0},
+        {{3000.0f, 4000.0f, 9000.0f}, 0, 3}, // a trail crossing three frames of twenty
+        {{-500.0f, 6000.0f}, 1, 1},
+    };
+    for (RejectionMethod method :
+         {RejectionMethod::Sigma, RejectionMethod::Winsorized, RejectionMethod::LinearFit, RejectionMethod::Gesd})
+        for (std::size_t c = 0; c < std::size(cases); ++c)
+            for (unsigned seed : {1u, 2u, 3u}) {
+                SCOPED_TRACE(testing::Message() << nameOf(method) << ", case " << c << ", seed " << seed);
+                const std::vector<float> values = sortedSample(cases[c].outliers, seed);
+                const PixelRejector rejector(defaultsOf(method), 20);
+                const KeptRange kept = rejector.reject(values.data(), 20);
+                // The sample itself may lose a value at 3 sigma now and then (the line through
+                // twenty sorted values bends away from their tails, so up to two there).
+                const int spare = method == RejectionMethod::LinearFit ? 2 : 1;
+                EXPECT_GE(kept.first, cases[c].low);
+                EXPECT_LE(kept.first, cases[c].low + spare);
+                EXPECT_LE(kept.last, 20 - cases[c].high);
+                EXPECT_GE(kept.last, 20 - cases[c].high - spare);
+            }
+}
+
+TEST(PixelRejection, KappasActOnTheirOwnSide) {
+    // 1000 +- 1 and one value 6 sigma below and one 6 sigma above.
+    std::vector<float> values = {994.0f, 999.0f, 999.0f, 999.5f, 1000.0f, 1000.0f, 1000.5f, 1001.0f, 1001.0f, 1006.0f};
+    struct Case { double low, high; int first, last; };
+    for (const Case &c : {Case{2.0, 2.0, 1, 9}, Case{2.0, 100.0, 1, 10}, Case{100.0, 2.0, 0, 9}}) {
+        SCOPED_TRACE(testing::Message() << c.low << " / " << c.high);
+        const PixelRejector rejector({RejectionMethod::Winsorized, c.low, c.high}, 10);
+        const KeptRange kept = rejector.reject(values.data(), 10);
+        EXPECT_EQ(kept.first, c.first);
+        EXPECT_EQ(kept.last, c.last);
+    }
+}
+
+TEST(PixelRejection, FewValuesAndEqualValuesAreKept) {
+    const float equal[] = {7.0f, 7.0f, 7.0f, 7.0f, 7.0f};
+    const float two[] = {1.0f, 1000.0f};
+    for (RejectionMethod method :
+         {RejectionMethod::Sigma, RejectionMethod::Winsorized, RejectionMethod::LinearFit, RejectionMethod::Gesd}) {
+        SCOPED_TRACE(nameOf(method));
+        const PixelRejector rejector(defaultsOf(method), 5);
+        EXPECT_EQ(rejector.reject(equal, 5).first, 0);
+        EXPECT_EQ(rejector.reject(equal, 5).last, 5);
+        EXPECT_EQ(rejector.reject(two, 2).last - rejector.reject(two, 2).first, 2);
+        EXPECT_EQ(rejector.reject(two, 1).last, 1);
+        EXPECT_EQ(rejector.reject(two, 0).last, 0);
+    }
+}
+
+TEST(RejectionCombiner, AveragesKeptValuesWithWeightsCountsRejectionsAndLeavesBlanksOut) {
+    const float blank = std::numeric_limits<float>::quiet_NaN();
+    // Five frames, three pixels: pixel 0 has a high outlier in frame 4, pixel 1 a blank in
+    // frame 0, pixel 2 is blank everywhere.
+    std::vector<std::vector<float>> frames = {
+        {100.0f, blank, blank}, {101.0f, 50.0f, blank}, {99.0f, 52.0f, blank}, {100.0f, 51.0f, blank}, {900.0f, 53.0f, blank}};
+    std::vector<const float *> starts;
+    for (const auto &frame : frames)
+        starts.push_back(frame.data());
+    const PixelRejector rejector({RejectionMethod::Sigma, 1.5, 1.5}, 5);
+    struct Case { std::vector<float> weights; float pixel0, pixel1; };
+    for (const Case &c : {Case{{}, 100.0f, 51.5f},
+                          Case{{1.0f, 1.0f, 1.0f, 2.0f, 1.0f}, (100 + 101 + 99 + 200) / 5.0f, (50 + 52 + 102 + 53) / 5.0f}}) {
+        SCOPED_TRACE(c.weights.size());
+        std::vector<float> out(3), low(3), high(3);
+        engine::RejectionTally tally;
+        engine::combineRejectingBlock(starts, 3, {&rejector, c.weights}, out.data(), low.data(), high.data(), tally);
+        EXPECT_FLOAT_EQ(out[0], c.pixel0);
+        EXPECT_FLOAT_EQ(out[1], c.pixel1);
+        EXPECT_TRUE(std::isnan(out[2]));
+        EXPECT_EQ(high[0], 1.0f);
+        EXPECT_EQ(low[0] + low[1] + high[1] + low[2] + high[2], 0.0f);
+        EXPECT_EQ(tally.values, 9u);
+        EXPECT_EQ(tally.high, 1u);
+        EXPECT_EQ(tally.low, 0u);
+    }
+}
