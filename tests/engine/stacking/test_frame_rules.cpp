@@ -72,7 +72,7 @@ engine::FrameRow row(double fwhm, double roundness, int stars, double background
 TEST(FrameRules, FirstStartRulesLeaveOutExactlyTheFourSpoiledFramesOfANight) {
     std::map<int, std::string> spoiled;
     const auto frames = nightWithFourBadFrames(spoiled);
-    const engine::PreparedStack prepared = engine::prepareStack(frames, engine::AlignMethod::None, true);
+    const engine::PreparedStack prepared = engine::prepareStack(frames, engine::AlignMethod::None, engine::Normalisation::Additive);
     std::vector<engine::FrameRow> rows = engine::frameTableOf(prepared.report, engine::AlignMethod::None);
     ASSERT_EQ(rows.size(), 20u);
     EXPECT_EQ(engine::applyFrameRules(rows, firstStartRules()), 4);

@@ -3,6 +3,8 @@
 
 #include "engine/automation/Application.h"
 #include "engine/core/ErrorNumbers.h"
+#include "engine/core/PixelStatistics.h"
+#include "engine/registration/FrameMeasures.h"
 #include "engine/stacking/ImageStack.h"
 #include "fits/SyntheticFits.h"
 
@@ -113,4 +115,62 @@ TEST_F(FrameSelectionCombine, RulesThatLeaveFewerThanTwoFramesFailTheCombineNami
         EXPECT_NE(error.description().find("Frame selection left fewer than two frames"), std::string::npos);
         EXPECT_NE(error.description().find("not among the best 10 %"), std::string::npos) << error.description();
     }
+}
+
+namespace {
+
+/// The median signal-to-noise of the stars of a stack: each star's flux in an aperture of
+/// radius one FWHM (the stack's own) above the sky, over the sky's noise in that aperture, as
+/// photometry of faint stars measures it.
+double starSignalToNoise(const engine::Image &stack, const std::vector<seeing::FieldStar> &stars) {
+    const engine::FrameMeasures measures = engine::measureFrame(stack, 300).measures;
+    const double radius = measures.fwhm;
+    std::vector<float> ratios;
+    for (const seeing::FieldStar &star : stars) {
+        double flux = 0;
+        int pixels = 0;
+        for (int y = static_cast<int>(star.y - radius) - 1; y <= star.y + radius + 1; ++y)
+            for (int x = static_cast<int>(star.x - radius) - 1; x <= star.x + radius + 1; ++x)
+                if (std::hypot(x - star.x, y - star.y) <= radius) {
+                    flux += stack.at(x, y) - measures.background;
+                    ++pixels;
+                }
+        ratios.push_back(static_cast<float>(flux / (measures.noise * std::sqrt(pixels))));
+    }
+    return engine::medianInPlace(ratios.data(), ratios.size());
+}
+
+} // namespace
+
+TEST_F(FrameSelectionCombine, FwhmWeightsSharpenTheStackAndKeepItsSignalToNoise) {
+    // Ten frames whose seeing runs from 2 to 4 px.
+    const auto stars = seeing::field(30, kSide, kSide, 25, 4000, 51);
+    for (int i = 0; i < 10; ++i) {
+        seeing::Conditions c;
+        c.fwhm = 2.0 + 2.0 * i / 9;
+        c.roundness = 1.0;
+        c.seed = 60 + i;
+        testfits::writeFits(path(i), seeing::frame(kSide, kSide, stars, c), -32);
+    }
+    const auto stack = [&](int weighting) {
+        const auto document = application->newDocument();
+        document->CombineWeighting = weighting;
+        document->CombineFiles(folder.file("*.fit"), 2, true, 1, true);
+        return document;
+    };
+    const auto plain = stack(0), weighted = stack(2);
+    const double plainFwhm = engine::measureFrame(plain->imageArray(), 300).measures.fwhm;
+    const double weightedFwhm = engine::measureFrame(weighted->imageArray(), 300).measures.fwhm;
+    EXPECT_LT(weightedFwhm, 0.95 * plainFwhm) << plainFwhm;
+    const double plainSnr = starSignalToNoise(plain->imageArray(), stars);
+    const double weightedSnr = starSignalToNoise(weighted->imageArray(), stars);
+    EXPECT_NEAR(weightedSnr / plainSnr, 1.0, 0.05) << plainSnr << " " << weightedSnr;
+    // The table holds the weights, normalised to the frame count, sharpest heaviest.
+    const auto &table = weighted->frameTable();
+    double sum = 0;
+    for (const engine::FrameRow &row : table)
+        sum += row.weight;
+    EXPECT_NEAR(sum, 10.0, 1e-6);
+    EXPECT_GT(table.front().weight, 3.0 * table.back().weight);
+    EXPECT_TRUE(holds(history(*weighted), "Frame weights: 1 / FWHM squared"));
 }
