@@ -10,7 +10,10 @@ namespace {
 const QStringList kModeOptions = {QStringLiteral("run"), QStringLiteral("list-groups"), QStringLiteral("help"),
                                   QStringLiteral("version")};
 const QStringList kRunOptions = {QStringLiteral("group"), QStringLiteral("input"), QStringLiteral("output"),
-                                 QStringLiteral("combine-output"), QStringLiteral("prefix"), QStringLiteral("yes")};
+                                 QStringLiteral("combine-output"), QStringLiteral("prefix"), QStringLiteral("yes"),
+                                 QStringLiteral("keep-best"), QStringLiteral("weight")};
+const QStringList kWeightings = {QStringLiteral("none"), QStringLiteral("noise"), QStringLiteral("fwhm"),
+                                 QStringLiteral("stars")};
 
 std::optional<QString> valueOf(const QCommandLineParser &parser, const QString &name) {
     if (!parser.isSet(name))
@@ -37,6 +40,8 @@ CommandLine parseCommandLine(const QStringList &arguments) {
     parser.addOption(QCommandLineOption(QStringLiteral("combine-output"), QString(), QStringLiteral("DIR")));
     parser.addOption(QCommandLineOption(QStringLiteral("prefix"), QString(), QStringLiteral("TEXT")));
     parser.addOption(QCommandLineOption(QStringLiteral("yes")));
+    parser.addOption(QCommandLineOption(QStringLiteral("keep-best"), QString(), QStringLiteral("PERCENT")));
+    parser.addOption(QCommandLineOption(QStringLiteral("weight"), QString(), QStringLiteral("W")));
 
     // QCommandLineParser skips the first argument as the program's name.
     if (!parser.parse(QStringList{QStringLiteral("morvane")} + arguments))
@@ -71,6 +76,22 @@ CommandLine parseCommandLine(const QStringList &arguments) {
     options.confirmQuestions = parser.isSet(QStringLiteral("yes"));
     if (options.group && options.group->isEmpty())
         return refused(QStringLiteral("--group needs a group name."));
+    if (parser.isSet(QStringLiteral("keep-best"))) {
+        // A shell's number: a decimal point whatever the locale.
+        bool number = false;
+        const double percent = parser.value(QStringLiteral("keep-best")).toDouble(&number);
+        if (!number || !(percent > 0 && percent <= 100))
+            return refused(QStringLiteral("--keep-best needs a percentage above 0 and at most 100, not ") +
+                           parser.value(QStringLiteral("keep-best")) + QLatin1Char('.'));
+        options.keepBest = percent;
+    }
+    if (parser.isSet(QStringLiteral("weight"))) {
+        const int weighting = kWeightings.indexOf(parser.value(QStringLiteral("weight")).toLower());
+        if (weighting < 0)
+            return refused(QStringLiteral("--weight needs none, noise, fwhm or stars, not ") +
+                           parser.value(QStringLiteral("weight")) + QLatin1Char('.'));
+        options.weighting = weighting;
+    }
     return options;
 }
 
@@ -99,6 +120,10 @@ QString usageText() {
         "  --combine-output DIR  combine output folder\n"
         "  --prefix TEXT         output prefix (two characters or more, else none)\n"
         "  --yes                 run even when an output folder is the input folder\n"
+        "  --keep-best PERCENT   combine only the best PERCENT % of the frames (FWHM over\n"
+        "                        the share of the best frame's stars); the frames left out\n"
+        "                        are printed to standard error\n"
+        "  --weight W            weigh the frames by none, noise, fwhm or stars\n"
         "\n"
         "  --list-groups         list the calibration groups and which masters they have\n"
         "  --help                show this text\n"

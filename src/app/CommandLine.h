@@ -16,6 +16,8 @@ struct CommandLine {
     std::optional<QString> outputFolder;   // --output DIR
     std::optional<QString> combineFolder;  // --combine-output DIR
     std::optional<QString> prefix;         // --prefix TEXT
+    std::optional<double> keepBest;        // --keep-best PERCENT: keep the best PERCENT % of the frames
+    std::optional<int> weighting;          // --weight none|noise|fwhm|stars: 0 to 3, as "Weight frames by"
     bool confirmQuestions = false;         // --yes: answer the same-folders questions Yes
 
     /// Why the arguments were refused; empty when they were accepted.

@@ -3,13 +3,21 @@
 #include "app/CommandLine.h"
 #include "app/MainWindowActions.h"
 #include "app/Startup.h"
+#include "engine/automation/FrameTable.h"
+#include "engine/core/AutomationError.h"
+#include "forms/AlignCombineWindow.h"
 #include "forms/MainWindow.h"
 #include "groups/GroupManagement.h"
 #include "pipeline/BatchRun.h"
+#include "pipeline/FrameReport.h"
+#include "state/EnginePath.h"
+#include "state/NumberFormat.h"
 #include "state/Program.h"
 #include "state/StatusLog.h"
 #include "toolkit/ConsoleDialogs.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -93,6 +101,19 @@ std::optional<QString> existingFolder(const QString &folder) {
     return QDir::toNativeSeparators(info.absoluteFilePath());
 }
 
+// The frames the run's combines left out, one line each, from the tables they wrote.
+void printFramesLeftOut(const Program &program) {
+    for (const QString &table : program.state.frameTables) {
+        try {
+            for (const engine::FrameRow &row : engine::readFrameTable(enginePath(table)))
+                if (!row.used)
+                    printProblem(framereport::leftOutLine(row));
+        } catch (const engine::AutomationError &error) {
+            printProblem(QString::fromStdString(error.description()));
+        }
+    }
+}
+
 QString applyOverrides(Program &program, const CommandLine &options) {
     if (options.group) {
         if (const QString problem = selectGroupNamed(program, *options.group); !problem.isEmpty())
@@ -118,6 +139,13 @@ QString applyOverrides(Program &program, const CommandLine &options) {
     }
     if (options.prefix)
         program.frmControl->txtOutputPrefix->setText(*options.prefix);
+    AlignCombineWindow &combine = *program.frmAlignCombine;
+    if (options.keepBest) {
+        combine.chkKeepBest->setChecked(true);
+        combine.txtKeepBest->setText(numbers::toText(*options.keepBest));
+    }
+    if (options.weighting)
+        combine.cboWeight->setCurrentIndex(*options.weighting);
     return QString();
 }
 
@@ -146,6 +174,7 @@ int runWithoutWindow(Program &program, ConsoleDialogs &dialogs, const CommandLin
     // The window waits a second here so that it repaints; without one there is nothing to wait for.
     if (!startRun(program))
         return exitcode::kBusy;
+    printFramesLeftOut(program);
     return statuslog::text(program).endsWith(QStringLiteral("Processing completed.")) ? exitcode::kCompleted
                                                                                       : exitcode::kAborted;
 }

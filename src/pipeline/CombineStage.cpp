@@ -126,7 +126,7 @@ bool CombineStage::combineInputFolder() {
     yieldToEvents();
     state().combineDoc = newDocument();
     engine::Document &combined = *state().combineDoc;
-    combined.CombineFrameRules = frameselection::rulesOf(window_);
+    frameselection::applyTo(combined, window_);
     engineCall(program_, [&] { combined.CombineImages(choice_.alignType, true, choice_.combineType, true); });
     finishCombined(combined);
     const QString path = state().combineOutputFolder + saveName;
@@ -162,7 +162,7 @@ bool CombineStage::combineOutputFolder() {
         yieldToEvents();
         step(QStringLiteral("Aligning images - call CombineFiles()"));
         engine::Document &combined = *state().combineDoc;
-        combined.CombineFrameRules = frameselection::rulesOf(window_);
+        frameselection::applyTo(combined, window_);
         const std::string pattern = enginePath(combineMask_);
         try {
             engineCall(program_,

@@ -14,8 +14,12 @@
 namespace framereport {
 namespace {
 
-QString figure(double value) {
-    return std::isfinite(value) ? QLocale().toString(value, 'f', 2) : QStringLiteral("not measured");
+/// "median FWHM 3.02 px, roundness 0.95", in the system's number format.
+QString nightText(const engine::NightFigures &night) {
+    if (!std::isfinite(night.medianFwhm))
+        return QStringLiteral("no stars measured");
+    return QStringLiteral("median FWHM %1 px, roundness %2")
+        .arg(QLocale().toString(night.medianFwhm, 'f', 2), QLocale().toString(night.medianRoundness, 'f', 2));
 }
 
 } // namespace
@@ -48,10 +52,8 @@ QString writeAndLog(Program &program, const std::vector<engine::FrameRow> &rows,
         statuslog::append(program, kCrLf + QStringLiteral("Frame table not written: ") +
                                        QString::fromStdString(error.description()));
     }
-    statuslog::append(program, kCrLf + QStringLiteral("Kept %1 of %2 frames; median FWHM %3 px, roundness %4")
-                                           .arg(night.used)
-                                           .arg(rows.size())
-                                           .arg(figure(night.medianFwhm), figure(night.medianRoundness)) +
+    statuslog::append(program, kCrLf + QStringLiteral("Kept %1 of %2 frames; ").arg(night.used).arg(rows.size()) +
+                                   nightText(night) +
                                    (written.isEmpty() ? QString()
                                                       : QStringLiteral("; frame table ") + QFileInfo(table).fileName()));
     return written;

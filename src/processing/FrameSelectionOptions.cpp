@@ -1,5 +1,6 @@
 #include "processing/FrameSelectionOptions.h"
 
+#include "engine/automation/Document.h"
 #include "forms/AlignCombineWindow.h"
 #include "processing/EntryNumber.h"
 #include "state/NumberFormat.h"
@@ -55,6 +56,12 @@ engine::FrameSelection rulesOf(const AlignCombineWindow &window) {
     if (selection.starsBelowBest)
         *selection.starsBelowBest /= 100.0;
     return selection;
+}
+
+void applyTo(engine::Document &document, const AlignCombineWindow &window) {
+    document.CombineFrameRules = rulesOf(window);
+    // The drop-down lists the engine's weightings in its order.
+    document.CombineWeighting = window.cboWeight->currentIndex();
 }
 
 QString problemOf(const AlignCombineWindow &window) {

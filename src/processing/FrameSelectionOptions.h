@@ -5,6 +5,7 @@
 #include <QString>
 
 class AlignCombineWindow;
+namespace engine { class Document; }
 
 /// The "Frame selection" group of the align and combine window as the engine takes it.
 namespace frameselection {
@@ -12,6 +13,10 @@ namespace frameselection {
 /// The ticked rules with their bounds (the star bound from percent to a share). A ticked
 /// rule whose bound is no number raises AutomationError 13 naming the entry.
 engine::FrameSelection rulesOf(const AlignCombineWindow &window);
+
+/// Sets the rules (rulesOf) and the weighting ("Weight frames by": none, noise, FWHM, stars)
+/// on the document a combine is called on.
+void applyTo(engine::Document &document, const AlignCombineWindow &window);
 
 /// Why the ticked rules' bounds cannot be taken, as Done says it; empty when they can.
 QString problemOf(const AlignCombineWindow &window);

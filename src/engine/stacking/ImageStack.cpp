@@ -375,7 +375,7 @@ std::vector<FrameRow> frameTableOf(const StackReport &report, AlignMethod align)
             row.matched = outcome.alignment.stars;
             row.rms = outcome.alignment.rmsPixels;
         }
-        row.weight = outcome.weight;
+        row.weight = outcome.included ? outcome.weight : 0.0;
         row.used = outcome.included;
         row.reason = outcome.reason;
         rows.push_back(std::move(row));
