@@ -1,4 +1,6 @@
 #include "NightFixture.h"
+#include "engine/SeeingNight.h"
+#include "engine/automation/FrameTable.h"
 
 #include "forms/GroupEditorWindow.h"
 #include "groups/FrameKind.h"
@@ -180,6 +182,14 @@ TEST(CommandLineRun, RefusesWhatItCannotRunNamingIt) {
              Case{{QStringLiteral("--run"), QStringLiteral("--group"), QStringLiteral("Nope")}, 2, QStringLiteral("err"),
                   QStringLiteral("Nope.dat")},
              Case{{QStringLiteral("--run"), QStringLiteral("--input"), missing}, 2, QStringLiteral("err"), missing},
+             Case{{QStringLiteral("--keep-best"), QStringLiteral("80")}, 2, QStringLiteral("err"),
+                  QStringLiteral("--keep-best needs --run")},
+             Case{{QStringLiteral("--run"), QStringLiteral("--keep-best"), QStringLiteral("0")}, 2,
+                  QStringLiteral("err"), QStringLiteral("--keep-best needs a percentage above 0 and at most 100, not 0")},
+             Case{{QStringLiteral("--run"), QStringLiteral("--keep-best"), QStringLiteral("most")}, 2,
+                  QStringLiteral("err"), QStringLiteral("not most")},
+             Case{{QStringLiteral("--run"), QStringLiteral("--weight"), QStringLiteral("seeing")}, 2,
+                  QStringLiteral("err"), QStringLiteral("--weight needs none, noise, fwhm or stars, not seeing")},
              Case{{QStringLiteral("--run"), QStringLiteral("--input"), input, QStringLiteral("--combine-output"), missing},
                   2, QStringLiteral("err"), QStringLiteral("--combine-output")},
          }) {
@@ -217,3 +227,42 @@ TEST(CommandLineRun, SecondRunLeavesTheMastersAloneWhileAnotherHoldsTheLock) {
 }
 
 } // namespace
+
+TEST(CommandLineRun, KeepBestAndWeightHoldForOneRunAndTheFramesLeftOutGoToStandardError) {
+    CommandLineNight setup(0);
+    const QString input = setup.makeFolder(QStringLiteral("lights"));
+    const auto stars = seeing::field(90, 200, 200, 25, 150, 91);
+    for (int i = 0; i < 8; ++i) {
+        seeing::Conditions c;
+        c.fwhm = i == 5 ? 6.5 : 2.9 + 0.03 * i;
+        c.transparency = i == 2 ? 0.3 : 1.0;
+        c.seed = 90 + i;
+        testfits::writeFits((input + QStringLiteral("light%1.fit").arg(i + 1)).toStdString(),
+                            seeing::frame(200, 200, stars, c), -32, {{"EXPTIME", "60"}});
+    }
+    {
+        SettingsStore settings(setup.host.settingsFolder());
+        const std::pair<const char *, const char *> stored[] = {
+            {"noCal", "True"}, {"chkProcessDisable", "True"}, {"Align", "1"}, {"optComb_None", "True"},
+            {"optComb_Match", "False"}};
+        for (const auto &[key, value] : stored)
+            settings.saveSetting(QStringLiteral("morvane"), QStringLiteral("Resume"), QLatin1String(key),
+                                 QLatin1String(value));
+    }
+    const QByteArray storedSettings = contentsOf(setup.host.settingsFile());
+    const QString combined = setup.makeFolder(QStringLiteral("stack"));
+    const Host::Result result = setup.host.run({QStringLiteral("--run"), QStringLiteral("--input"), input,
+                                                QStringLiteral("--combine-output"), combined,
+                                                QStringLiteral("--keep-best"), QStringLiteral("75"),
+                                                QStringLiteral("--weight"), QStringLiteral("fwhm")});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("morvane: Left out light3.fit: not among the best 75 %")))
+        << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("morvane: Left out light6.fit: not among the best 75 %")))
+        << result.err.toStdString();
+    EXPECT_EQ(result.err.count(QStringLiteral("Left out")), 2) << result.err.toStdString();
+    const auto rows = engine::readFrameTable((combined + QStringLiteral("AVG_frames.csv")).toStdString());
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_GT(rows[0].weight, rows[7].weight) << "weighted by FWHM";
+    EXPECT_EQ(contentsOf(setup.host.settingsFile()), storedSettings) << "the overrides were saved";
+}
