@@ -18,6 +18,9 @@ struct BenchOptions {
     bool autoFlat = false;      // CalAutoFlat
     int align = 1;              // stacking of the calibrated lights: 0 auto, 1 stars, 2 none
     std::vector<int> combines{2}; // stacks of the registered lights: 0 sum, 1 average, 2 median
+    bool select = false;        // the four frame rules at their first-start bounds
+    std::optional<double> keepBest; // keep the best this % of the frames
+    int weight = 0;             // 0 none, 1 noise, 2 FWHM, 3 stars
     std::string input;          // an existing night (bias/, dark/, flat/, light/); empty: synthesise one
     std::string output = "night-bench";
     bool writeNightOnly = false; // write the synthetic night into --output and stop

@@ -111,6 +111,19 @@ void calibrateLights(engine::Application &application, bench::StageMeter &meter,
                 rawProfile.c_str(), calibratedProfile.c_str());
 }
 
+/// --select: the four rules at the align-and-combine window's first-start bounds; --keep-best.
+engine::FrameSelection frameRules(const bench::BenchOptions &options) {
+    engine::FrameSelection rules;
+    if (options.select) {
+        rules.fwhmAboveMedian = 1.5;
+        rules.roundnessBelow = 0.6;
+        rules.starsBelowBest = 0.5;
+        rules.backgroundSigmas = 3.0;
+    }
+    rules.keepBestPercent = options.keepBest;
+    return rules;
+}
+
 int run(const bench::BenchOptions &options) {
     const fs::path output = options.output;
     fs::create_directories(output);
@@ -172,7 +185,7 @@ int run(const bench::BenchOptions &options) {
     calibrateLights(*application, meter, night, output);
     if (!night.light.empty())
         bench::stackLights(meter, (output / "calibrated" / "*_CAL.fit").string(), options.align, options.combines,
-                           output.string());
+                           output.string(), frameRules(options), options.weight);
     std::printf("\n");
     meter.printSummary();
     meter.writeTable((output / "timings.tsv").string());

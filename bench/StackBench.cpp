@@ -4,6 +4,7 @@
 
 #include "engine/display/DisplayLimits.h"
 #include "engine/fits/FitsFile.h"
+#include "engine/stacking/FrameRules.h"
 #include "engine/stacking/ImageStack.h"
 
 #include <cmath>
@@ -75,16 +76,26 @@ void writeTransforms(const engine::StackReport &report, const fs::path &path) {
 } // namespace
 
 void stackLights(StageMeter &meter, const std::string &pattern, int align, const std::vector<int> &combines,
-                 const std::string &folder) {
-    meter.start("register", std::string("register (") + alignNames[align] + "): read, align, resample, park");
-    const engine::PreparedStack prepared =
+                 const std::string &folder, const engine::FrameSelection &rules, int weight) {
+    meter.start("register", std::string("register (") + alignNames[align] + "): read, measure, align, resample, park");
+    engine::PreparedStack prepared =
         engine::prepareStack(engine::stackFramesOf(pattern), static_cast<engine::AlignMethod>(align), engine::Normalisation::Additive);
     meter.stop();
     const engine::StackReport &report = prepared.report;
     std::printf("  %d of %zu frames aligned\n", report.combined, report.frames.size());
+    if (rules.anyRule())
+        std::printf("  frame selection (%s) left out %d frames\n", engine::describeRules(rules).c_str(),
+                    engine::selectFrames(prepared, rules));
+    std::vector<engine::FrameRow> table = engine::frameTableOf(report, prepared.align);
     for (const int combine : combines) {
         meter.start(std::string("stack_") + combineNames[combine], std::string(combineNames[combine]) + " stack, saved");
-        const engine::StackResult result = engine::combinePrepared(prepared, static_cast<engine::StackMethod>(combine));
+        engine::CombineOptions options(static_cast<engine::StackMethod>(combine));
+        options.weighting = weight == 1 ? engine::FrameWeighting::Noise : engine::FrameWeighting::None;
+        if (weight >= 2 && options.method != engine::StackMethod::Median)
+            options.weights = engine::qualityWeights(report, weight == 2 ? engine::QualityWeight::Fwhm
+                                                                         : engine::QualityWeight::Stars);
+        const engine::StackResult result = engine::combinePrepared(prepared, options);
+        table = engine::frameTableOf(result.report, prepared.align);
         const fs::path stackPath =
             fs::path(folder) / (std::string("stack_") + alignNames[align] + "_" + combineNames[combine] + ".fit");
         const auto [black, white] = engine::automaticDisplayLimits(result.image);
@@ -93,6 +104,10 @@ void stackLights(StageMeter &meter, const std::string &pattern, int align, const
         std::printf("  stacked image %s\n", stackPath.c_str());
     }
     writeTransforms(report, fs::path(folder) / "transforms.csv");
+    engine::writeFrameTable((fs::path(folder) / "frames.csv").string(), table);
+    const engine::NightFigures night = engine::nightFigures(table);
+    std::printf("  frames: median FWHM %.2f px, roundness %.2f; measures in %s\n", night.medianFwhm,
+                night.medianRoundness, (fs::path(folder) / "frames.csv").c_str());
 
     // Registration error against the synthetic night's known placements.
     const auto referencePlacement = placementOf(report.frames.front().name);

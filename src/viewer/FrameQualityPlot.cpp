@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int kPanels = 4;
-constexpr double kLeftMargin = 70, kRightMargin = 12, kTopMargin = 6, kBottomMargin = 24, kGap = 8;
+constexpr double kLeftMargin = 100, kRightMargin = 12, kTopMargin = 6, kBottomMargin = 24, kGap = 8;
 constexpr double kHitRadius = 6;
 
 QString axisText(double value) {
@@ -111,11 +111,10 @@ void FrameQualityPlot::paintEvent(QPaintEvent *) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(area);
         painter.setPen(palette().color(QPalette::Text));
-        painter.drawText(QRectF(0, area.top(), kLeftMargin - 6, area.height() / 2), Qt::AlignRight | Qt::AlignTop,
-                         panel.title);
-        painter.drawText(QRectF(0, area.top() + area.height() / 2, kLeftMargin - 6, area.height() / 2),
-                         Qt::AlignRight | Qt::AlignVCenter,
-                         axisText(panel.high) + QStringLiteral("\n") + axisText(panel.low));
+        const QRectF margin(0, area.top(), kLeftMargin - 6, area.height());
+        painter.drawText(margin, Qt::AlignRight | Qt::AlignTop, axisText(panel.high));
+        painter.drawText(margin, Qt::AlignRight | Qt::AlignVCenter, panel.title);
+        painter.drawText(margin, Qt::AlignRight | Qt::AlignBottom, axisText(panel.low));
         if (panel.bound) {
             const double y = place(panel, area, 0, *panel.bound).y();
             painter.setPen(QPen(bound, 1, Qt::DashLine));
