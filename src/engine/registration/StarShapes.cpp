@@ -22,6 +22,7 @@ constexpr double kSigmaToFwhm = 2.354820045;
 constexpr double kMinVariance = 0.2 * 0.2; // sharper: a hot pixel, not a star
 constexpr double kMaxVariance = 6.0 * 6.0; // wider: a galaxy or a blend, not a star
 constexpr int kIterations = 40;
+constexpr std::size_t kMinRing = 60; // sky pixels the ring needs for a steady median
 
 /// A symmetric 2 x 2 matrix: a star's or a window's covariance, in square pixels.
 struct Covariance {
@@ -51,13 +52,17 @@ struct Patch {
 };
 
 bool flatTopped(const Image &image, int cx, int cy, double sky) {
-    // A saturated core is a plateau: its width says nothing of the seeing.
-    const double peak = image.at(cx, cy) - sky;
+    // A saturated core is a plateau: its width says nothing of the seeing. A star centred on
+    // a pixel corner has four equal pixels, so a plateau is more than four.
+    double peak = 0;
+    for (int y = cy - 1; y <= cy + 1; ++y)
+        for (int x = cx - 1; x <= cx + 1; ++x)
+            peak = std::max(peak, image.at(x, y) - sky);
     int level = 0;
     for (int y = cy - 1; y <= cy + 1; ++y)
         for (int x = cx - 1; x <= cx + 1; ++x)
             level += image.at(x, y) - sky >= 0.995 * peak;
-    return level >= 3;
+    return level > 4;
 }
 
 /// Adaptive second moments (a Gaussian window matched to the star, iterated until window and
@@ -199,19 +204,19 @@ bool fitGaussian(const Patch &patch, double &centreX, double &centreY, Covarianc
 
 bool measure(const Image &image, const StarCentre &centre, Shape &shape) {
     const int cx = static_cast<int>(std::lround(centre.x)), cy = static_cast<int>(std::lround(centre.y));
-    if (cx - kRingOuter < 0 || cy - kRingOuter < 0 || cx + kRingOuter >= image.width ||
-        cy + kRingOuter >= image.height)
+    if (cx - kMaxReach < 0 || cy - kMaxReach < 0 || cx + kMaxReach >= image.width || cy + kMaxReach >= image.height)
         return false;
+    // Near an edge the part of the ring inside the frame gives the sky.
     std::vector<float> ring;
     Patch patch;
-    for (int y = cy - kRingOuter; y <= cy + kRingOuter; ++y)
-        for (int x = cx - kRingOuter; x <= cx + kRingOuter; ++x) {
+    for (int y = std::max(0, cy - kRingOuter); y <= std::min(image.height - 1, cy + kRingOuter); ++y)
+        for (int x = std::max(0, cx - kRingOuter); x <= std::min(image.width - 1, cx + kRingOuter); ++x) {
             const int r2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
             const float v = image.at(x, y);
             if (r2 >= kRingInner * kRingInner && r2 <= kRingOuter * kRingOuter && !std::isnan(v))
                 ring.push_back(v);
         }
-    if (ring.empty())
+    if (ring.size() < kMinRing)
         return false;
     const double sky = medianInPlace(ring.data(), ring.size());
     if (flatTopped(image, cx, cy, sky))

@@ -63,3 +63,13 @@ TEST(FrameMeasures, AStarlessFrameHasNoFwhmOrRoundness) {
     EXPECT_TRUE(std::isnan(measures.roundness));
     EXPECT_NEAR(measures.background, 1000.0, 0.5);
 }
+
+TEST(FrameMeasures, StarsOnPixelCornersAndNearTheEdgeAreMeasuredNotTakenForSaturated) {
+    // Four equal pixels at the core of each star, and a row of stars 20 px from the edges.
+    std::vector<seeing::FieldStar> stars;
+    for (int i = 0; i < 9; ++i)
+        stars.push_back({20.5 + 40.0 * (i % 3), 20.5 + 40.0 * (i / 3), 40000});
+    const engine::FrameMeasures measures = engine::measureFrame(seeing::frame(128, 128, stars, {}), 300).measures;
+    EXPECT_EQ(measures.stars, 9);
+    EXPECT_NEAR(measures.fwhm, 3.0, 0.09);
+}
