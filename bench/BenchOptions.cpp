@@ -90,6 +90,11 @@ std::string usageText() {
            "                     (default median; e.g. average,median,winsorized)\n"
            "  --kappa L,H        kappas of the rejection stacks (default 3,3; for gesd the largest\n"
            "                     fraction of outliers and the significance, default 0.3,0.05)\n"
+           "  --select           leave frames out by the four frame rules at their first-start\n"
+           "                     bounds (FWHM above 1.5 x the median, roundness below 0.6, stars\n"
+           "                     below 50 % of the best frame's, background above 3 sigmas)\n"
+           "  --keep-best P      keep only the best P % of the frames (weighted FWHM)\n"
+           "  --weight W         weigh the frames: none, noise, fwhm or stars (default none)\n"
            "  --input DIR        use an existing night: DIR/bias, DIR/dark, DIR/flat, DIR/light\n"
            "                     holding FITS files (*.fit, *.fits, *.fts); no synthetic night is made;\n"
            "                     without bias, dark and flat frames the lights are registered and\n"
@@ -100,8 +105,9 @@ std::string usageText() {
            "                     mirrored, with noise, hot pixels and cosmic rays; saturated cores\n"
            "                     stay flat (e.g. a space telescope's globular cluster frame)\n"
            "  --output DIR       where the synthetic night (DIR/night), the masters and the\n"
-           "                     calibrated lights (DIR/calibrated), the stacked image and\n"
-           "                     transforms.csv (each light's affine map onto the first) are written\n"
+           "                     calibrated lights (DIR/calibrated), the stacked image,\n"
+           "                     transforms.csv (each light's affine map onto the first) and\n"
+           "                     frames.csv (each light's measures and fate) are written\n"
            "                     (default night-bench); timings.tsv holds each stage's figures\n"
            "  --write-night      only write the synthetic night (DIR/night: bias/, dark/, flat/,\n"
            "                     light/) and stop\n"
@@ -142,6 +148,8 @@ std::optional<BenchOptions> parseOptions(int argc, char **argv) {
             options.processing = true;
         } else if (option == "--display") {
             options.display = true;
+        } else if (option == "--select") {
+            options.select = true;
         } else if (option == "--write-night") {
             options.writeNightOnly = true;
         } else if (!hasValue) {
@@ -168,6 +176,12 @@ std::optional<BenchOptions> parseOptions(int argc, char **argv) {
                 ok = readKappas(value, options.kappas);
             else if (option == "--real-field")
                 options.realField = value;
+            else if (option == "--keep-best") {
+                int percent = 0;
+                ok = readInt(value, 1, 100, percent);
+                options.keepBest = percent;
+            } else if (option == "--weight")
+                ok = (options.weight = indexOf(value, {"none", "noise", "fwhm", "stars"})) >= 0;
             else if (option == "--input")
                 options.input = value;
             else if (option == "--output")

@@ -20,6 +20,9 @@ struct BenchOptions {
     int align = 1;              // stacking of the calibrated lights: 0 auto, 1 stars, 2 none
     std::vector<int> combines{2}; // stacks of the registered lights: the engine's combine types 0 to 6
     std::optional<std::pair<double, double>> kappas; // rejection stacks; default 3,3 (GESD 0.3,0.05)
+    bool select = false;        // the four frame rules at their first-start bounds
+    std::optional<double> keepBest; // keep the best this % of the frames
+    int weight = 0;             // 0 none, 1 noise, 2 FWHM, 3 stars
     std::string input;          // an existing night (bias/, dark/, flat/, light/); empty: synthesise one
     std::string realField;      // a real star image to make a night of lights alone from; empty: none
     std::string output = "night-bench";

@@ -150,6 +150,19 @@ std::vector<std::string> calibrateNight(const bench::BenchOptions &options, cons
     return calibrateLights(*application, meter, night, output);
 }
 
+/// --select: the four rules at the align-and-combine window's first-start bounds; --keep-best.
+engine::FrameSelection frameRules(const bench::BenchOptions &options) {
+    engine::FrameSelection rules;
+    if (options.select) {
+        rules.fwhmAboveMedian = 1.5;
+        rules.roundnessBelow = 0.6;
+        rules.starsBelowBest = 0.5;
+        rules.backgroundSigmas = 3.0;
+    }
+    rules.keepBestPercent = options.keepBest;
+    return rules;
+}
+
 int run(const bench::BenchOptions &options) {
     const fs::path output = options.output;
     fs::create_directories(output);
@@ -195,7 +208,8 @@ int run(const bench::BenchOptions &options) {
         std::printf("No calibration frames (bias, dark and flat empty or missing): the lights are registered and "
                     "stacked as they are.\n");
     if (!lights.empty())
-        bench::stackLights(meter, lights, options.align, options.combines, options.kappas, output.string());
+        bench::stackLights(meter, lights, options.align, options.combines, options.kappas, output.string(),
+                           frameRules(options), options.weight);
     std::printf("\n");
     meter.printSummary();
     meter.writeTable((output / "timings.tsv").string());

@@ -4,6 +4,7 @@
 
 #include "engine/display/DisplayLimits.h"
 #include "engine/fits/FitsFile.h"
+#include "engine/stacking/FrameRules.h"
 #include "engine/stacking/ImageStack.h"
 
 #include <cmath>
@@ -78,19 +79,24 @@ void writeTransforms(const engine::StackReport &report, const fs::path &path) {
 } // namespace
 
 void stackLights(StageMeter &meter, const std::vector<std::string> &paths, int align, const std::vector<int> &combines,
-                 const std::optional<std::pair<double, double>> &kappas, const std::string &folder) {
-    meter.start("register", std::string("register (") + alignNames[align] + "): read, align, resample, park");
+                 const std::optional<std::pair<double, double>> &kappas, const std::string &folder,
+                 const engine::FrameSelection &rules, int weight) {
+    meter.start("register", std::string("register (") + alignNames[align] + "): read, measure, align, resample, park");
     std::vector<engine::StackFrame> frames;
     for (const std::string &path : paths) {
         const engine::FitsImageReader reader(path);
         frames.push_back({path, reader.width(), reader.height(), reader.header(),
                           [path] { return engine::FitsImageReader(path).readImage(); }});
     }
-    const engine::PreparedStack prepared =
+    engine::PreparedStack prepared =
         engine::prepareStack(frames, static_cast<engine::AlignMethod>(align), engine::Normalisation::Additive);
     meter.stop();
     const engine::StackReport &report = prepared.report;
     std::printf("  %d of %zu frames aligned\n", report.combined, report.frames.size());
+    if (rules.anyRule())
+        std::printf("  frame selection (%s) left out %d frames\n", engine::describeRules(rules).c_str(),
+                    engine::selectFrames(prepared, rules));
+    std::vector<engine::FrameRow> table = engine::frameTableOf(report, prepared.align);
     std::optional<engine::PreparedStack> rescaled; // for the rejection stacks, made once
     for (const int combine : combines) {
         const auto method = static_cast<engine::StackMethod>(combine);
@@ -98,14 +104,20 @@ void stackLights(StageMeter &meter, const std::vector<std::string> &paths, int a
         if (engine::rejects(method)) {
             const bool gesd = method == engine::StackMethod::Gesd;
             std::tie(options.low, options.high) = kappas.value_or(gesd ? std::pair{0.3, 0.05} : std::pair{3.0, 3.0});
-            if (!rescaled)
-                rescaled.emplace(engine::prepareStack(frames,
-                                                      static_cast<engine::AlignMethod>(align),
+            if (!rescaled) {
+                rescaled.emplace(engine::prepareStack(frames, static_cast<engine::AlignMethod>(align),
                                                       engine::Normalisation::AdditiveScale));
+                engine::selectFrames(*rescaled, rules);
+            }
         }
         meter.start(std::string("stack_") + combineNames[combine], std::string(combineNames[combine]) + " stack, saved");
+        options.weighting = weight == 1 ? engine::FrameWeighting::Noise : engine::FrameWeighting::None;
+        if (weight >= 2 && options.method != engine::StackMethod::Median)
+            options.weights = engine::qualityWeights(report, weight == 2 ? engine::QualityWeight::Fwhm
+                                                                         : engine::QualityWeight::Stars);
         const engine::StackResult result = engine::combinePrepared(rescaled && engine::rejects(method) ? *rescaled : prepared,
                                                                    options);
+        table = engine::frameTableOf(result.report, prepared.align);
         const fs::path stackPath =
             fs::path(folder) / (std::string("stack_") + alignNames[align] + "_" + combineNames[combine] + ".fit");
         const auto [black, white] = engine::automaticDisplayLimits(result.image);
@@ -117,6 +129,10 @@ void stackLights(StageMeter &meter, const std::vector<std::string> &paths, int a
                         result.report.rejectedHighPercent);
     }
     writeTransforms(report, fs::path(folder) / "transforms.csv");
+    engine::writeFrameTable((fs::path(folder) / "frames.csv").string(), table);
+    const engine::NightFigures night = engine::nightFigures(table);
+    std::printf("  frames: median FWHM %.2f px, roundness %.2f; measures in %s\n", night.medianFwhm,
+                night.medianRoundness, (fs::path(folder) / "frames.csv").c_str());
 
     // Registration error against the synthetic night's known placements.
     const auto referencePlacement = placementOf(frames.front());

@@ -15,7 +15,10 @@ const QStringList kModeOptions = {QStringLiteral("run"), QStringLiteral("list-gr
                                   QStringLiteral("version")};
 const QStringList kRunOptions = {QStringLiteral("group"), QStringLiteral("input"), QStringLiteral("output"),
                                  QStringLiteral("combine-output"), QStringLiteral("prefix"), QStringLiteral("yes"),
-                                 QStringLiteral("match-groups"), QStringLiteral("combine"), QStringLiteral("kappa")};
+                                 QStringLiteral("match-groups"), QStringLiteral("combine"), QStringLiteral("kappa"),
+                                 QStringLiteral("keep-best"), QStringLiteral("weight")};
+const QStringList kWeightings = {QStringLiteral("none"), QStringLiteral("noise"), QStringLiteral("fwhm"),
+                                 QStringLiteral("stars")};
 
 /// "LOW,HIGH", each a number above 0 written with a point.
 std::optional<std::pair<double, double>> kappasOf(const QString &text) {
@@ -57,6 +60,8 @@ CommandLine parseCommandLine(const QStringList &arguments) {
     parser.addOption(QCommandLineOption(QStringLiteral("match-groups")));
     parser.addOption(QCommandLineOption(QStringLiteral("combine"), QString(), QStringLiteral("METHOD")));
     parser.addOption(QCommandLineOption(QStringLiteral("kappa"), QString(), QStringLiteral("LOW,HIGH")));
+    parser.addOption(QCommandLineOption(QStringLiteral("keep-best"), QString(), QStringLiteral("PERCENT")));
+    parser.addOption(QCommandLineOption(QStringLiteral("weight"), QString(), QStringLiteral("W")));
 
     // QCommandLineParser skips the first argument as the program's name.
     if (!parser.parse(QStringList{QStringLiteral("morvane")} + arguments))
@@ -107,6 +112,22 @@ CommandLine parseCommandLine(const QStringList &arguments) {
             return refused(QStringLiteral("--kappa takes two numbers above 0, LOW,HIGH (such as 3,3; for gesd the "
                                           "largest fraction of outliers and the significance, such as 0.3,0.05)."));
     }
+    if (parser.isSet(QStringLiteral("keep-best"))) {
+        // A shell's number: a decimal point whatever the locale.
+        bool number = false;
+        const double percent = parser.value(QStringLiteral("keep-best")).toDouble(&number);
+        if (!number || !(percent > 0 && percent <= 100))
+            return refused(QStringLiteral("--keep-best needs a percentage above 0 and at most 100, not ") +
+                           parser.value(QStringLiteral("keep-best")) + QLatin1Char('.'));
+        options.keepBest = percent;
+    }
+    if (parser.isSet(QStringLiteral("weight"))) {
+        const int weighting = kWeightings.indexOf(parser.value(QStringLiteral("weight")).toLower());
+        if (weighting < 0)
+            return refused(QStringLiteral("--weight needs none, noise, fwhm or stars, not ") +
+                           parser.value(QStringLiteral("weight")) + QLatin1Char('.'));
+        options.weighting = weighting;
+    }
     return options;
 }
 
@@ -147,6 +168,10 @@ QString usageText() {
         "  --yes                 run even when an output folder is the input folder\n"
         "  --match-groups        calibrate each image with the group its header calls for\n"
         "                        (bin, temperature, exposure, filter); --group is ignored\n"
+        "  --keep-best PERCENT   combine only the best PERCENT % of the frames (FWHM over\n"
+        "                        the share of the best frame's stars); the frames left out\n"
+        "                        are printed to standard error\n"
+        "  --weight W            weigh the frames by none, noise, fwhm or stars\n"
         "\n"
         "  --list-groups         list the calibration groups and which masters they have\n"
         "  --help                show this text\n"

@@ -18,6 +18,8 @@ struct CommandLine {
     std::optional<QString> prefix;         // --prefix TEXT
     std::optional<QString> combineMethod;  // --combine NAME: sum, average, median or a rejection method
     std::optional<std::pair<double, double>> kappas; // --kappa LOW,HIGH
+    std::optional<double> keepBest;        // --keep-best PERCENT: keep the best PERCENT % of the frames
+    std::optional<int> weighting;          // --weight none|noise|fwhm|stars: 0 to 3, as "Weight frames by"
     bool confirmQuestions = false;         // --yes: answer the same-folders questions Yes
     bool matchGroups = false;              // --match-groups: each image takes the group its header calls for
 

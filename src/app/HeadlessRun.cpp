@@ -15,6 +15,8 @@
 #include "toolkit/ConsoleDialogs.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -137,6 +139,12 @@ QString applyOverrides(Program &program, const CommandLine &options) {
     if (options.prefix)
         program.frmControl->txtOutputPrefix->setText(*options.prefix);
     AlignCombineWindow &alignCombine = *program.frmAlignCombine;
+    if (options.keepBest) {
+        alignCombine.chkKeepBest->setChecked(true);
+        alignCombine.txtKeepBest->setText(numbers::toText(*options.keepBest));
+    }
+    if (options.weighting)
+        alignCombine.cboWeight->setCurrentIndex(*options.weighting);
     if (options.combineMethod)
         rejection::chooseByName(alignCombine, *options.combineMethod);
     if (options.kappas) {

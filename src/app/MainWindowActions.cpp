@@ -1,5 +1,8 @@
 #include "app/MainWindowActions.h"
 
+#include "processing/FrameSelectionOptions.h"
+#include "viewer/FrameQualityWindow.h"
+
 #include "app/Startup.h"
 #include "forms/AlignCombineWindow.h"
 #include "forms/MainWindow.h"
@@ -76,6 +79,7 @@ void connectOptionsMenu(Program &program) {
     QObject::connect(window.options_reset, &QAction::triggered, &window,
                      [&program] { offerSettingsReset(program, false); });
     QObject::connect(window.tool_make_map, &QAction::triggered, &window, [&program] { makeBadPixelMapFromDark(program); });
+    QObject::connect(window.tool_frame_quality, &QAction::triggered, &window, [&program] { openFrameQuality(program); });
 
     // Each switch ticks and unticks itself (a checkable action); the summary follows.
     for (QAction *stageSwitch : {window.options_processing_after_combine, window.option_disable_combine,
@@ -90,6 +94,28 @@ void connectOptionsMenu(Program &program) {
 }
 
 } // namespace
+
+void openFrameQuality(Program &program) {
+    QString table = program.state.frameTables.isEmpty() ? QString() : program.state.frameTables.last();
+    if (table.isEmpty()) {
+        OpenFilesRequest request;
+        request.title = QStringLiteral("Open a frame table");
+        request.startFolder = program.state.combineOutputFolder;
+        request.filters = {QStringLiteral("Frame tables (*_frames.csv *.csv)"), QStringLiteral("All Files (*)")};
+        const auto chosen = program.dialogs.openFiles(request);
+        if (!chosen || chosen->isEmpty())
+            return;
+        table = chosen->first();
+    }
+    // The bounds drawn are the rules as the window holds them now; one that cannot be read
+    // is simply not drawn.
+    engine::FrameSelection rules;
+    try {
+        rules = frameselection::rulesOf(*program.frmAlignCombine);
+    } catch (...) {
+    }
+    showFrameQuality(program, table, rules);
+}
 
 void connectMainWindow(Program &program) {
     connectFolderChoosers(program);

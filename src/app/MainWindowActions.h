@@ -39,3 +39,7 @@ void deleteInputFile(Program &program);
 
 /// outputPrefix from the prefix text: two or more characters and "_", else nothing.
 void applyOutputPrefixRule(Program &program);
+
+/// Tools > "Frame quality...": the last frame table the run wrote, in the Frame quality window;
+/// when the run wrote none, a table chosen in a file dialog (an earlier night's).
+void openFrameQuality(Program &program);

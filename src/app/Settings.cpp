@@ -102,6 +102,7 @@ void loadSettings(Program &program) {
     loadRow(program, row("txtMinStretch"));
     state.maxStretch = settings::toStoredNumber(alignCombine.txtMaxStretch->text()) / 100.0;
     state.minStretch = settings::toStoredNumber(alignCombine.txtMinStretch->text()) / 100.0;
+    loadRows(program, rowRange("chkSelFwhm", "cboWeight"));
 
     loadRows(program, rowRange("bias_path", "flat_path"));
     settings::applyStored(program, row("Sum"), sum);

@@ -62,13 +62,53 @@ AlignCombineWindow::AlignCombineWindow(QWidget *parent) : QDialog(parent) {
     txtMaxStretch = entry(*stretchGrid, 1, 0, "txtMaxStretch", QStringLiteral("Max stretch"), QStringLiteral("98.22"));
     grid->addWidget(stretch, 6, 0, 1, 2);
 
+    fraSelection = namedControl<QGroupBox>(frame, "fraSelection", QStringLiteral("Frame selection"));
+    auto *selection = new QGridLayout(fraSelection);
+    const auto rule = [selection](int row, const char *check, const QString &caption, const char *entryName,
+                                  const QString &value, const QString &unit, QCheckBox *&box, QLineEdit *&bound) {
+        box = formrows::check(*selection, row, 0, check, caption);
+        bound = namedControl<QLineEdit>(selection->parentWidget(), entryName, value);
+        bound->setMaximumWidth(50);
+        selection->addWidget(bound, row, 1);
+        selection->addWidget(new QLabel(unit, selection->parentWidget()), row, 2);
+    };
+    rule(0, "chkSelFwhm", QStringLiteral("FWHM above"), "txtSelFwhm", QStringLiteral("1.5"),
+         QStringLiteral("x the median"), chkSelFwhm, txtSelFwhm);
+    rule(1, "chkSelRound", QStringLiteral("Roundness below"), "txtSelRound", QStringLiteral("0.6"), QString(),
+         chkSelRound, txtSelRound);
+    rule(2, "chkSelStars", QStringLiteral("Stars below"), "txtSelStars", QStringLiteral("50"),
+         QStringLiteral("% of the best"), chkSelStars, txtSelStars);
+    rule(3, "chkSelBackground", QStringLiteral("Background above"), "txtSelBackground", QStringLiteral("3"),
+         QStringLiteral("sigmas"), chkSelBackground, txtSelBackground);
+    rule(4, "chkKeepBest", QStringLiteral("Keep best"), "txtKeepBest", QStringLiteral("80"), QStringLiteral("%"),
+         chkKeepBest, txtKeepBest);
+    chkSelFwhm->setToolTip(QStringLiteral("Leave out frames whose median star FWHM is above this many times the "
+                                          "night's median."));
+    chkSelRound->setToolTip(QStringLiteral("Leave out frames whose stars are trailed: median minor over major axis "
+                                           "below this."));
+    chkSelStars->setToolTip(QStringLiteral("Leave out frames with fewer stars than this share of the best frame's "
+                                           "(cloud, haze)."));
+    chkSelBackground->setToolTip(QStringLiteral("Leave out frames whose sky is brighter than the night's median by "
+                                                "more than this many sigmas (moon, dawn)."));
+    chkKeepBest->setToolTip(QStringLiteral("Keep only this share of the frames, best first by FWHM over the share "
+                                           "of the best frame's stars."));
+    selection->addWidget(new QLabel(QStringLiteral("Weight frames by"), fraSelection), 5, 0);
+    cboWeight = namedControl<QComboBox>(fraSelection, "cboWeight");
+    cboWeight->addItems({QStringLiteral("None"), QStringLiteral("Noise"), QStringLiteral("FWHM"), QStringLiteral("Stars")});
+    cboWeight->setToolTip(QStringLiteral("How much each frame counts in a sum or an average: alike, by 1 / noise "
+                                         "squared, by 1 / FWHM squared, or by its star count."));
+    selection->addWidget(cboWeight, 5, 1, 1, 2);
+    grid->addWidget(fraSelection, 7, 0, 1, 3);
+
     // Every control lies in the one frame, Done too.
     Command1 = namedControl<QPushButton>(frame, "Command1", QStringLiteral("Done"));
     Command1->setDefault(true);
-    grid->addWidget(Command1, 6, 0, 1, 2, Qt::AlignRight);
+    grid->addWidget(Command1, 8, 0, 1, 3, Qt::AlignRight);
 
-    for (QCheckBox *box : {chkAlignImages, chkAlignCombine})
-        connect(box, &QCheckBox::toggled, this, &AlignCombineWindow::enableCombineOptions);
+    for (QAbstractButton *box : std::initializer_list<QAbstractButton *>{
+             chkAlignImages, chkAlignCombine, chkSelFwhm, chkSelRound, chkSelStars, chkSelBackground, chkKeepBest,
+             Option3})
+        connect(box, &QAbstractButton::toggled, this, &AlignCombineWindow::enableCombineOptions);
 }
 
 void AlignCombineWindow::enableCombineOptions() {
@@ -78,6 +118,15 @@ void AlignCombineWindow::enableCombineOptions() {
              txtKappaLow, txtKappaHigh, cboNormalization, chkWeightNoise, chkRejectionMaps, chkOpenAfterCombine,
              chkSaveFloat})
         control->setEnabled(combining);
+    fraSelection->setEnabled(combining);
+    const std::pair<QCheckBox *, QLineEdit *> rules[] = {{chkSelFwhm, txtSelFwhm},
+                                                         {chkSelRound, txtSelRound},
+                                                         {chkSelStars, txtSelStars},
+                                                         {chkSelBackground, txtSelBackground},
+                                                         {chkKeepBest, txtKeepBest}};
+    for (const auto &[box, bound] : rules)
+        bound->setEnabled(box->isChecked());
+    cboWeight->setEnabled(!Option3->isChecked());
 }
 
 void AlignCombineWindow::reject() {

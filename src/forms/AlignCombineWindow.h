@@ -41,6 +41,20 @@ public:
     QCheckBox *chkOpenAfterCombine = nullptr;
     QCheckBox *chkSaveFloat = nullptr; // combined images as BITPIX -32
 
+    // Frame selection: rules that leave frames out of a combine, and the frames' weights
+    QGroupBox *fraSelection = nullptr;
+    QCheckBox *chkSelFwhm = nullptr;       // FWHM above txtSelFwhm x the night's median
+    QLineEdit *txtSelFwhm = nullptr;
+    QCheckBox *chkSelRound = nullptr;      // roundness below txtSelRound
+    QLineEdit *txtSelRound = nullptr;
+    QCheckBox *chkSelStars = nullptr;      // stars below txtSelStars % of the best frame's
+    QLineEdit *txtSelStars = nullptr;
+    QCheckBox *chkSelBackground = nullptr; // background above the night's median by txtSelBackground sigmas
+    QLineEdit *txtSelBackground = nullptr;
+    QCheckBox *chkKeepBest = nullptr;      // keep the best txtKeepBest %
+    QLineEdit *txtKeepBest = nullptr;
+    QComboBox *cboWeight = nullptr;        // "None", "Noise", "FWHM", "Stars"
+
     // SmartStretch
     QCheckBox *chkStretch = nullptr;
     QLineEdit *txtMinStretch = nullptr;
@@ -49,8 +63,10 @@ public:
     // Done
     QPushButton *Command1 = nullptr;
 
-    /// The align and combine choices and "Open after combine." are enabled exactly when a
-    /// combine box is ticked; the stretch controls always are. Runs when either box changes.
+    /// The align and combine choices, "Open after combine." and the frame selection are
+    /// enabled exactly when a combine box is ticked; the stretch controls always are. Within
+    /// the selection each bound is enabled with its rule's box, and the weights unless the
+    /// combine is a median, which weighs every frame alike. Runs when a box or method changes.
     void enableCombineOptions();
 
 private:

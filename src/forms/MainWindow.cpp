@@ -243,6 +243,7 @@ void MainWindow::createMenus() {
     tool_convert_CCDSoft = item(tool_menu, "tool_convert_CCDSoft", QStringLiteral("&Convert CCDSoft FITS headers"));
     tool_make_map = item(tool_menu, "tool_make_map", QStringLiteral("Make &bad-pixel map from master dark..."));
     tool_calibration_library = item(tool_menu, "tool_calibration_library", QStringLiteral("Calibration &library..."));
+    tool_frame_quality = item(tool_menu, "tool_frame_quality", QStringLiteral("&Frame quality..."));
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event) {

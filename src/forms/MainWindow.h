@@ -88,6 +88,7 @@ public:
     QAction *tool_convert_CCDSoft = nullptr;
     QAction *tool_make_map = nullptr;
     QAction *tool_calibration_library = nullptr;
+    QAction *tool_frame_quality = nullptr;
 
     /// The narrowest the window gets, and the margin of the widened controls, in twips.
     static constexpr int kMinimumWidth = 9420;

@@ -4,10 +4,12 @@
 #include "engine/automation/ObjectRegistry.h"
 #include "forms/AlignCombineWindow.h"
 #include "forms/MainWindow.h"
+#include "pipeline/FrameReport.h"
 #include "pipeline/RejectionOutputs.h"
 #include "pipeline/RunReports.h"
 #include "pipeline/SmartStretch.h"
 #include "pipeline/StageSwitches.h"
+#include "processing/FrameSelectionOptions.h"
 #include "processing/ProcessingApplier.h"
 #include "processing/RejectionChoice.h"
 #include "state/CurrentError.h"
@@ -16,6 +18,7 @@
 #include "state/Program.h"
 #include "state/StatusLog.h"
 #include "toolkit/Dialogs.h"
+#include "viewer/FrameQualityWindow.h"
 #include "viewer/ViewFile.h"
 
 #include <QCheckBox>
@@ -59,6 +62,7 @@ public:
     bool run() {
         choice_ = chosenMethods(window_);
         state().framesLeftOut.clear();
+        state().frameTables.clear();
         if (cancelled())
             return false;
         if (window_.chkAlignImages->isChecked() && !stages::combiningDisabled(program_) && !combineInputFolder())
@@ -86,6 +90,8 @@ private:
     QStringList framesLeftOut(engine::Document &combined, const QString &savedName);
     void reportFramesLeftOut(const QStringList &leftOut, const QString &savedName);
     void finishCombined(engine::Document &document);
+    void reportFrames(const std::vector<engine::FrameRow> &rows, const QString &stackPath,
+                      const engine::FrameSelection &rules);
     void reopen(const QString &path, const QString &logAfterOpening);
     void closeAllDocuments();
     void open(engine::Document &document, const QString &path) {
@@ -101,6 +107,7 @@ private:
     /// The combine document, with the rejection choices set on it for a rejection stack.
     engine::Document &newCombineDocument() {
         state().combineDoc = newDocument();
+        frameselection::applyTo(*state().combineDoc, window_);
         if (choice_.clip)
             rejectionoutputs::prepare(window_, *state().combineDoc);
         return *state().combineDoc;
@@ -155,6 +162,8 @@ bool CombineStage::combineInputFolder() {
     const QString path = state().combineOutputFolder + saveName;
     save(combined, path);
     const QString rejected = afterSaving(combined, path);
+    const std::vector<engine::FrameRow> frames = combined.frameTable();
+    const engine::FrameSelection rules = combined.CombineFrameRules;
     for (auto &document : state().imageDocs)
         document.reset();
     state().combineDoc.reset();
@@ -164,6 +173,7 @@ bool CombineStage::combineInputFolder() {
     }
     statuslog::append(program_, QStringLiteral(" complete. Saved as: ") + saveName + rejected);
     reportFramesLeftOut(leftOut, saveName);
+    reportFrames(frames, path, rules);
     return true;
 }
 
@@ -201,6 +211,7 @@ bool CombineStage::combineOutputFolder() {
         statuslog::append(program_,
                           QStringLiteral(" complete.") + kCrLf + QStringLiteral("Saved as: ") + savedName + rejected);
         reportFramesLeftOut(leftOut, savedName);
+        reportFrames(combined.frameTable(), path, combined.CombineFrameRules);
     }
     state().combineDoc.reset();
     if (window_.chkOpenAfterCombine->isChecked()) {
@@ -246,6 +257,18 @@ void CombineStage::finishCombined(engine::Document &document) {
     }
     if (window_.chkStretch->isChecked())
         smartstretch::stretchTo16Bits(program_, document);
+}
+
+// The frame table beside the stack and the frames left out in the log; with "Open after
+// combine." the table is shown in the Frame quality window.
+void CombineStage::reportFrames(const std::vector<engine::FrameRow> &rows, const QString &stackPath,
+                                const engine::FrameSelection &rules) {
+    const QString table = framereport::writeAndLog(program_, rows, stackPath);
+    if (table.isEmpty())
+        return;
+    state().frameTables.append(table);
+    if (window_.chkOpenAfterCombine->isChecked())
+        showFrameQuality(program_, table, rules);
 }
 
 // The saved combine, opened again and shown; with SmartStretch its display limits are set

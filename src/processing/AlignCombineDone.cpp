@@ -1,6 +1,7 @@
 #include "processing/AlignCombineDone.h"
 
 #include "forms/AlignCombineWindow.h"
+#include "processing/FrameSelectionOptions.h"
 #include "processing/OptionsSummary.h"
 #include "processing/RejectionChoice.h"
 #include "state/NumberFormat.h"
@@ -24,6 +25,10 @@ bool alignCombineDone(Program &program) {
         return false;
     }
     if (const QString problem = rejection::entriesProblem(window); !problem.isEmpty()) {
+        program.dialogs.inform(problem);
+        return false;
+    }
+    if (const QString problem = frameselection::problemOf(window); !problem.isEmpty()) {
         program.dialogs.inform(problem);
         return false;
     }

@@ -3,6 +3,7 @@
 #include "forms/AlignCombineWindow.h"
 #include "forms/BloomRemovalWindow.h"
 #include "forms/MainWindow.h"
+#include "processing/FrameSelectionOptions.h"
 #include "forms/ProcessingWindow.h"
 #include "processing/RejectionChoice.h"
 #include "state/Program.h"
@@ -90,7 +91,9 @@ QString methodLines(const AlignCombineWindow &window) {
         combine = rejection::summaryOf(window);
     else
         combine = QStringLiteral("Median normalized");
-    return line(QStringLiteral("Alignment method: ") + alignment) + line(QStringLiteral("Combine method: ") + combine);
+    const QString selection = frameselection::summaryLine(window);
+    return line(QStringLiteral("Alignment method: ") + alignment) + line(QStringLiteral("Combine method: ") + combine) +
+           (selection.isEmpty() ? QString() : line(selection));
 }
 
 } // namespace

@@ -33,6 +33,7 @@ struct ProgramState {
     std::shared_ptr<engine::Document> combineDoc;
     QStringList framesLeftOut;   // the last run's combines left these out, "file (reason)" each
     QString outputPrefix;
+    QStringList frameTables;     // the frame tables the last run's combines wrote, in order
     QString combineOutputFolder;
     double minStretch = 0.0;
     double maxStretch = 0.0;

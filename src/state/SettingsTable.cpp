@@ -37,6 +37,17 @@ const SettingRow kRows[] = {
      nullptr, &ProgramState::maxStretch},
     {AlignCombine, R, "txtMinStretch", "frmAlignCombine", "txtMinStretch", StretchPercent, "12",
      nullptr, &ProgramState::minStretch},
+    {AlignCombine, R, "chkSelFwhm", "frmAlignCombine", "chkSelFwhm", Tick, "0"},
+    {AlignCombine, R, "txtSelFwhm", "frmAlignCombine", "txtSelFwhm", NormalisedText, "1.5"},
+    {AlignCombine, R, "chkSelRound", "frmAlignCombine", "chkSelRound", Tick, "0"},
+    {AlignCombine, R, "txtSelRound", "frmAlignCombine", "txtSelRound", NormalisedText, "0.6"},
+    {AlignCombine, R, "chkSelStars", "frmAlignCombine", "chkSelStars", Tick, "0"},
+    {AlignCombine, R, "txtSelStars", "frmAlignCombine", "txtSelStars", NormalisedText, "50"},
+    {AlignCombine, R, "chkSelBackground", "frmAlignCombine", "chkSelBackground", Tick, "0"},
+    {AlignCombine, R, "txtSelBackground", "frmAlignCombine", "txtSelBackground", NormalisedText, "3"},
+    {AlignCombine, R, "chkKeepBest", "frmAlignCombine", "chkKeepBest", Tick, "0"},
+    {AlignCombine, R, "txtKeepBest", "frmAlignCombine", "txtKeepBest", NormalisedText, "80"},
+    {AlignCombine, R, "cboWeight", "frmAlignCombine", "cboWeight", Text, "None"},
 
     // Group editor window
     {GroupWindow, R, "optScale_None", "frmDetails", "optScale_None", Choice, "0"},

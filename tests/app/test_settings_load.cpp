@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -55,6 +56,16 @@ TEST(LoadSettings, EmptyStoreGivesTheTableDefaultsNotTheDesignValues) {
     EXPECT_DOUBLE_EQ(p.state.minStretch, 0.12);
     EXPECT_TRUE(p.frmAlignCombine->Option2->isChecked());
     EXPECT_TRUE(p.frmAlignCombine->optComb_Match->isChecked());
+    const AlignCombineWindow &combine = *p.frmAlignCombine;
+    for (const QCheckBox *rule : {combine.chkSelFwhm, combine.chkSelRound, combine.chkSelStars,
+                                  combine.chkSelBackground, combine.chkKeepBest})
+        EXPECT_FALSE(rule->isChecked()) << rule->objectName().toStdString();
+    EXPECT_EQ(combine.txtSelFwhm->text(), QStringLiteral("1.5"));
+    EXPECT_EQ(combine.txtSelRound->text(), QStringLiteral("0.6"));
+    EXPECT_EQ(combine.txtSelStars->text(), QStringLiteral("50"));
+    EXPECT_EQ(combine.txtSelBackground->text(), QStringLiteral("3"));
+    EXPECT_EQ(combine.txtKeepBest->text(), QStringLiteral("80"));
+    EXPECT_EQ(combine.cboWeight->currentText(), QStringLiteral("None"));
     EXPECT_TRUE(p.frmDetails->chkSetCalOnSave->isChecked());
     EXPECT_TRUE(p.frmDetails->optScale_Duration->isChecked());
 

@@ -37,6 +37,10 @@ std::vector<Row> roundTripRows(const TestProgram &t) {
         same("txtMinStretch", "15.5"), same("Option4", "False"), same("cboRejectMethod", "Linear fit"),
         same("txtKappaLow", "2.5"), same("txtKappaHigh", "4"), same("cboNormalization", "Multiplicative"),
         same("chkWeightNoise", "1"), same("chkRejectionMaps", "1"), same("chkSaveFloat", "1"),
+        same("chkSelFwhm", "1"), same("txtSelFwhm", "1.8"),
+        same("chkSelRound", "1"), same("txtSelRound", "0.5"), same("chkSelStars", "1"), same("txtSelStars", "40"),
+        same("chkSelBackground", "1"), same("txtSelBackground", "2.5"), same("chkKeepBest", "1"),
+        same("txtKeepBest", "90"), same("cboWeight", "FWHM"),
 
         same("optScale_None", "False"), same("optScale_Duration", "False"), same("chkScale_flats", "1"),
         same("optScale_DurationTemp", "True"), same("optScale_Manual", "False"), same("txtScale_manual", "2.5"),
@@ -94,7 +98,7 @@ TEST(SettingsRoundTrip, EveryKeyComesBackThroughLoadAndTheFiveSaves) {
     for (const Row &row : rows)
         testedKeys.insert(row.key);
     ASSERT_EQ(testedKeys, tableKeys);
-    ASSERT_EQ(tableKeys.size(), 118u);
+    ASSERT_EQ(tableKeys.size(), 129u);
 
     for (const Row &row : rows)
         stored::set(t, QString::fromLatin1(row.key), row.stored);

@@ -91,6 +91,7 @@ TEST(WindowDesign, MainWindowControls) {
         {"tool_convert_CCDSoft", w.tool_convert_CCDSoft, "Convert CCDSoft FITS headers"},
         {"tool_make_map", w.tool_make_map, "Make bad-pixel map from master dark..."},
         {"tool_calibration_library", w.tool_calibration_library, "Calibration library..."},
+        {"tool_frame_quality", w.tool_frame_quality, "Frame quality..."},
     });
     EXPECT_EQ(w.File1->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_EQ(w.File2->selectionMode(), QAbstractItemView::ExtendedSelection);
@@ -300,6 +301,18 @@ TEST(WindowDesign, AlignCombineWindowControls) {
          "Applies a 16-bit linear stretch if greatest pixel value > 65,535."},
         {"txtMinStretch", w.txtMinStretch, "15"},
         {"txtMaxStretch", w.txtMaxStretch, "98.22"},
+        {"fraSelection", w.fraSelection, "Frame selection"},
+        {"chkSelFwhm", w.chkSelFwhm, "FWHM above", kUnticked},
+        {"txtSelFwhm", w.txtSelFwhm, "1.5"},
+        {"chkSelRound", w.chkSelRound, "Roundness below", kUnticked},
+        {"txtSelRound", w.txtSelRound, "0.6"},
+        {"chkSelStars", w.chkSelStars, "Stars below", kUnticked},
+        {"txtSelStars", w.txtSelStars, "50"},
+        {"chkSelBackground", w.chkSelBackground, "Background above", kUnticked},
+        {"txtSelBackground", w.txtSelBackground, "3"},
+        {"chkKeepBest", w.chkKeepBest, "Keep best", kUnticked},
+        {"txtKeepBest", w.txtKeepBest, "80"},
+        {"cboWeight", w.cboWeight, "None"},
         {"Command1", w.Command1, "Done"},
     });
 }

@@ -102,7 +102,7 @@ TEST(BatchRunPaths, OddNamesEverywhereAndEveryFileWhereItBelongs) {
         const QStringList outputs = {"M42" + kOdd + kWide + "_CAL.fit", "M42_001_CAL.fit", "M42_002_CAL.fit"};
         for (const QString &name : outputs)
             written << top.relativeFilePath(realOutput + name);
-        for (const QString name : {"AVG.fts", "input_combineAVG.fts"})
+        for (const QString name : {"AVG.fts", "AVG_frames.csv", "input_combineAVG.fts", "input_combineAVG_frames.csv"})
             written << top.relativeFilePath(night.combineFolder + name);
         written.sort();
         QStringList added = after;

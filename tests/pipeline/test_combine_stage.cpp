@@ -9,6 +9,7 @@
 #include "pipeline/BatchRun.h"
 #include "state/StatusLog.h"
 #include "toolkit/OptionButtons.h"
+#include "viewer/FrameQualityWindow.h"
 #include "viewer/ImageViewer.h"
 #include "viewer/ViewFile.h"
 
@@ -49,8 +50,9 @@ double pixelOf(const QString &path, int x, int y) {
 
 TEST(CombineStage, BothCombinesSaveTheirFilesInOrderUnderTheirNames) {
     struct Case { const char *prefix; QStringList files; };
-    for (const Case &c : {Case{"", {"AVG.fts", "input_combineAVG.fts"}},
-                          Case{"M42", {"M42_AVG.fts", "M42_input_combineAVG.fts"}}}) {
+    for (const Case &c : {Case{"", {"AVG.fts", "AVG_frames.csv", "input_combineAVG.fts", "input_combineAVG_frames.csv"}},
+                          Case{"M42", {"M42_AVG.fts", "M42_AVG_frames.csv", "M42_input_combineAVG.fts",
+                                       "M42_input_combineAVG_frames.csv"}}}) {
         SCOPED_TRACE(c.prefix);
         CombineNight night;
         night.program().frmControl->txtOutputPrefix->setText(QString::fromLatin1(c.prefix));
@@ -66,8 +68,10 @@ TEST(CombineStage, BothCombinesSaveTheirFilesInOrderUnderTheirNames) {
                                             "CombineFiles " + night.outputFolder.toStdString() + "*_CAL.fit 2 1"}));
         EXPECT_TRUE(night.log_text().endsWith(
             "\r\nBegin align and combine of input images... combining... complete. Saved as: " + prefix +
-            "input_combineAVG.fts\r\nAligning and combining output folder...(may take a long time)... combining... "
-            "complete.\r\nSaved as: " + prefix + "AVG.fts\r\nProcessing completed."))
+            "input_combineAVG.fts\r\nKept 4 of 4 frames; no stars measured; frame table " + prefix +
+            "input_combineAVG_frames.csv\r\nAligning and combining output folder...(may take a long time)... "
+            "combining... complete.\r\nSaved as: " + prefix + "AVG.fts\r\nKept 4 of 4 frames; no stars measured; "
+            "frame table " + prefix + "AVG_frames.csv\r\nProcessing completed."))
             << night.log_text().toStdString();
         // The calibrated lights differ by a sky offset only, which the combine brings to the
         // first light's level: their average is the first light.
@@ -152,7 +156,7 @@ TEST(CombineStage, WithCalibrationAndProcessingDisabledTheInputFolderIsCombined)
     night.process();
     EXPECT_EQ(night.log->callsOf("CombineFiles"),
               std::vector<std::string>{"CombineFiles " + night.inputFolder.toStdString() + "*.fit 2 1"});
-    EXPECT_EQ(night.combined(), QStringList{"AVG.fts"});
+    EXPECT_EQ(night.combined(), (QStringList{"AVG.fts", "AVG_frames.csv"}));
 }
 
 TEST(CombineStage, OpenAfterCombineKeepsOnlyTheLastCombineOpenAndShowsIt) {
@@ -166,7 +170,8 @@ TEST(CombineStage, OpenAfterCombineKeepsOnlyTheLastCombineOpenAndShowsIt) {
     ASSERT_TRUE(program.state.combineDoc);
     EXPECT_EQ(program.state.combineDoc->DisplayName(), "AVG.fts");
     EXPECT_EQ(program.state.maximApp->Documents().Count(), 1);
-    EXPECT_TRUE(night.log_text().endsWith("\r\nSaved as: AVG.fts\r\nSmartStretch in progress......\r\nProcessing completed."))
+    EXPECT_TRUE(night.log_text().endsWith("\r\nSaved as: AVG.fts\r\nKept 4 of 4 frames; no stars measured; frame table "
+                                          "AVG_frames.csv\r\nSmartStretch in progress......\r\nProcessing completed."))
         << night.log_text().toStdString();
     // SmartStretch set the display limits and saved them with the file.
     EXPECT_FALSE(testfits::readKeywordWithCfitsio((night.combineFolder + "AVG.fts").toStdString(), "CWHITE").empty());
@@ -175,6 +180,12 @@ TEST(CombineStage, OpenAfterCombineKeepsOnlyTheLastCombineOpenAndShowsIt) {
         if (auto *viewer = qobject_cast<ImageViewer *>(widget))
             shown = shown || viewer->document() == program.state.combineDoc;
     EXPECT_TRUE(shown);
+    // The frame table of the last combine is shown beside it.
+    const FrameQualityWindow *quality = frameQualityWindow(program);
+    ASSERT_NE(quality, nullptr);
+    EXPECT_TRUE(quality->isVisible());
+    EXPECT_EQ(quality->tablePath(), night.combineFolder + "AVG_frames.csv");
+    EXPECT_EQ(quality->rows().size(), 4u);
 }
 
 TEST(CombineStage, AFileOpenedForViewingWhileTheInputsOpenIsNotCombined) {
@@ -193,7 +204,8 @@ TEST(CombineStage, AFileOpenedForViewingWhileTheInputsOpenIsNotCombined) {
     ASSERT_TRUE(program.state.viewedDoc);
     EXPECT_EQ(program.state.viewedDoc->DisplayName(), "viewed.fit") << "opened in the middle of the open loop";
     EXPECT_TRUE(night.dialogs().messages.empty()) << night.dialogs().lastMessage().toStdString();
-    EXPECT_TRUE(night.log_text().endsWith("complete. Saved as: input_combineAVG.fts\r\nProcessing completed."))
+    EXPECT_TRUE(night.log_text().endsWith("complete. Saved as: input_combineAVG.fts\r\nKept 4 of 4 frames; no stars measured; "
+                                         "frame table input_combineAVG_frames.csv\r\nProcessing completed."))
         << night.log_text().toStdString();
     const std::string stack = (night.combineFolder + "input_combineAVG.fts").toStdString();
     EXPECT_EQ(testfits::readKeywordWithCfitsio(stack, "NCOMBINE"), "4");
@@ -216,7 +228,8 @@ TEST(CombineStage, FramesLeftOutAreNamedInTheLogAndInAMessage) {
         const QString log = night.log_text();
         const qsizetype leftOut = log.indexOf(c.complete + c.saved + "\r\n  left out: M42_003.fit (");
         ASSERT_GE(leftOut, 0) << log.toStdString();
-        EXPECT_TRUE(log.endsWith(")\r\nProcessing completed.")) << "one line for the one frame left out";
+        EXPECT_EQ(log.count("left out: "), 1) << log.toStdString();
+        EXPECT_TRUE(log.contains(")\r\nKept 3 of 4 frames; ")) << log.toStdString();
         const QString line = log.mid(leftOut + c.complete.size() + c.saved.size() + 2).section("\r\n", 0, 0);
         EXPECT_EQ(night.dialogs().messageTexts(),
                   QStringList{"1 frame was left out of " + c.saved + ":\r\n\r\n" + line.mid(12)});

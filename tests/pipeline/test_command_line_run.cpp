@@ -1,4 +1,6 @@
 #include "NightFixture.h"
+#include "engine/SeeingNight.h"
+#include "engine/automation/FrameTable.h"
 
 #include "forms/GroupEditorWindow.h"
 #include "groups/FrameKind.h"
@@ -159,7 +161,10 @@ TEST(CommandLineRun, CompletesButSaysInItsLastLinesWhichFramesACombineLeftOut) {
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_TRUE(result.out.contains(QStringLiteral(" complete. Saved as: input_combineAVG.fts\n  left out: M42_003.fit (")))
         << result.out.toStdString();
-    EXPECT_TRUE(result.out.endsWith(QStringLiteral(")\nProcessing completed.\n"))) << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains(QStringLiteral(")\nKept 3 of 4 frames; median FWHM ")))
+        << result.out.toStdString();
+    EXPECT_TRUE(result.out.endsWith(QStringLiteral("frame table input_combineAVG_frames.csv\nProcessing completed.\n")))
+        << result.out.toStdString();
     EXPECT_TRUE(result.err.contains(QStringLiteral("1 frame was left out of input_combineAVG.fts:\n\nM42_003.fit (")))
         << result.err.toStdString();
     const QString lastLine = result.err.trimmed().section(QLatin1Char('\n'), -1);
@@ -305,10 +310,50 @@ TEST(CommandLineRun, CombineAndKappaChooseTheStackForOneRun) {
         EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
         EXPECT_TRUE((c.exitCode == 0 ? result.out : result.err).contains(c.text))
             << result.out.toStdString() << result.err.toStdString();
-        EXPECT_EQ(QDir(combined).entryList(QDir::Files), c.file.isEmpty() ? QStringList() : QStringList{c.file});
+        const QString table = c.file.section(QLatin1Char('.'), 0, 0) + QStringLiteral("_frames.csv");
+        const QStringList written = c.file.isEmpty() ? QStringList() : QStringList{c.file, table};
+        EXPECT_EQ(QDir(combined).entryList(QDir::Files), written);
     }
     EXPECT_EQ(contentsOf(setup.host.settingsFile()), storedSettings) << "the choice holds for one run only";
     const Host::Result help = setup.host.run({QStringLiteral("--help")});
     EXPECT_TRUE(help.out.contains(QStringLiteral("--combine METHOD"))) << help.out.toStdString();
     EXPECT_TRUE(help.out.contains(QStringLiteral("--kappa LOW,HIGH")));
+}
+
+TEST(CommandLineRun, KeepBestAndWeightHoldForOneRunAndTheFramesLeftOutGoToStandardError) {
+    CommandLineNight setup(0);
+    const QString input = setup.makeFolder(QStringLiteral("lights"));
+    const auto stars = seeing::field(90, 200, 200, 25, 150, 91);
+    for (int i = 0; i < 8; ++i) {
+        seeing::Conditions c;
+        c.fwhm = i == 5 ? 6.5 : 2.9 + 0.03 * i;
+        c.transparency = i == 2 ? 0.3 : 1.0;
+        c.seed = 90 + i;
+        testfits::writeFits((input + QStringLiteral("light%1.fit").arg(i + 1)).toStdString(),
+                            seeing::frame(200, 200, stars, c), -32, {{"EXPTIME", "60"}});
+    }
+    {
+        SettingsStore settings(setup.host.settingsFolder());
+        const std::pair<const char *, const char *> stored[] = {
+            {"noCal", "True"}, {"chkProcessDisable", "True"}, {"Align", "1"}, {"optComb_None", "True"},
+            {"optComb_Match", "False"}};
+        for (const auto &[key, value] : stored)
+            settings.saveSetting(QStringLiteral("morvane"), QStringLiteral("Resume"), QLatin1String(key),
+                                 QLatin1String(value));
+    }
+    const QByteArray storedSettings = contentsOf(setup.host.settingsFile());
+    const QString combined = setup.makeFolder(QStringLiteral("stack"));
+    const Host::Result result = setup.host.run({QStringLiteral("--run"), QStringLiteral("--input"), input,
+                                                QStringLiteral("--combine-output"), combined,
+                                                QStringLiteral("--keep-best"), QStringLiteral("75"),
+                                                QStringLiteral("--weight"), QStringLiteral("fwhm")});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("completed, but 2 frames were left out of the combine: ")))
+        << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("light3.fit (not among the best 75 %"))) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("light6.fit (not among the best 75 %"))) << result.err.toStdString();
+    const auto rows = engine::readFrameTable((combined + QStringLiteral("AVG_frames.csv")).toStdString());
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_GT(rows[0].weight, rows[7].weight) << "weighted by FWHM";
+    EXPECT_EQ(contentsOf(setup.host.settingsFile()), storedSettings) << "the overrides were saved";
 }

@@ -46,7 +46,7 @@ TEST(RejectionStage, SigmaClipStacksWithoutTheTrailAndLogsTheRejectedShares) {
     night.process();
     EXPECT_TRUE(night.dialogs().messages.empty()) << night.dialogs().lastMessage().toStdString();
     EXPECT_EQ(QDir(night.combineFolder).entryList(QDir::Files, QDir::Name),
-              (QStringList{"CLIP.fts", "CLIP_rejhigh.fts", "CLIP_rejlow.fts"}));
+              (QStringList{"CLIP.fts", "CLIP_frames.csv", "CLIP_rejhigh.fts", "CLIP_rejlow.fts"}));
     const std::vector<double> stack = pixelsOf(night.combineFolder + "CLIP.fts");
     const std::vector<double> high = pixelsOf(night.combineFolder + "CLIP_rejhigh.fts");
     for (int x = 0; x < Night::kWidth; ++x) {
@@ -58,6 +58,7 @@ TEST(RejectionStage, SigmaClipStacksWithoutTheTrailAndLogsTheRejectedShares) {
     }
     // One value of six in row 5 of twelve: 1/72 of the values, 1.4 %.
     EXPECT_TRUE(night.logText().endsWith("complete.\r\nSaved as: CLIP.fts  rejected 0.0 % low, 1.4 % high\r\n"
+                                         "Kept 6 of 6 frames; no stars measured; frame table CLIP_frames.csv\r\n"
                                          "Processing completed."))
         << night.logText().toStdString();
 }
@@ -70,7 +71,7 @@ TEST(RejectionStage, TheInputFolderCombineTakesTheMethodAndTheFloatChoice) {
     night.window().chkSaveFloat->setChecked(true);
     night.program().frmControl->options_disabled_cal->setChecked(true); // the lights as they are
     night.process();
-    EXPECT_EQ(QDir(night.combineFolder).entryList(QDir::Files, QDir::Name), QStringList{"M42_input_combineCLIP.fts"});
+    EXPECT_EQ(QDir(night.combineFolder).entryList(QDir::Files, QDir::Name), (QStringList{"M42_input_combineCLIP.fts", "M42_input_combineCLIP_frames.csv"}));
     int bitpix = 0;
     const std::vector<double> stack = pixelsOf(night.combineFolder + "M42_input_combineCLIP.fts", &bitpix);
     EXPECT_EQ(bitpix, -32);

@@ -3,6 +3,8 @@
 #include "forms/AlignCombineWindow.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -46,6 +48,29 @@ TEST(AlignCombineRules, TheLoadAppliesTheRuleToWhatWasStored) {
         loadSettings(*t.program);
         EXPECT_EQ(choicesEnabled(*t.program->frmAlignCombine), c.enabled);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(AlignCombineRules, EachBoundFollowsItsRuleAndWeightsAreOffForAMedian) {
+    TestProgram t;
+    AlignCombineWindow &w = *t.program->frmAlignCombine;
+    w.chkAlignCombine->setChecked(true);
+    w.chkSelFwhm->setChecked(false);
+    w.chkKeepBest->setChecked(true);
+    EXPECT_TRUE(w.fraSelection->isEnabled());
+    EXPECT_FALSE(w.txtSelFwhm->isEnabled());
+    EXPECT_TRUE(w.txtKeepBest->isEnabled());
+    w.chkSelFwhm->setChecked(true);
+    EXPECT_TRUE(w.txtSelFwhm->isEnabled());
+    w.Option3->setChecked(true);
+    EXPECT_FALSE(w.cboWeight->isEnabled()) << "a median weighs every frame alike";
+    w.Option2->setChecked(true);
+    EXPECT_TRUE(w.cboWeight->isEnabled());
+    w.chkAlignCombine->setChecked(false);
+    EXPECT_FALSE(w.fraSelection->isEnabled()) << "nothing to select without a combine";
 }
 
 } // namespace

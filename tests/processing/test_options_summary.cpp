@@ -70,6 +70,27 @@ TEST(OptionsSummary, ListsWhatTheNextRunDoes) {
          lines({"---> Calibration disabled", "Flatten Background", "Flip top to bottom", "Resize using double size",
                 "Apply map Map2", "DDP", "Remove Blooming pass 1 3", "Alignment method: star match",
                 "Combine method: Median normalized"})},
+        {"frame rules and weights after the methods, bounds as typed",
+         [](FirstStartProgram &p) {
+             p.alignCombine.chkAlignCombine->setChecked(true);
+             p.alignCombine.chkSelFwhm->setChecked(true);
+             p.alignCombine.chkSelStars->setChecked(true);
+             p.alignCombine.txtSelStars->setText(QStringLiteral("40"));
+             p.alignCombine.chkKeepBest->setChecked(true);
+             p.alignCombine.cboWeight->setCurrentText(QStringLiteral("FWHM"));
+         },
+         lines({"No processing options active/set.", "Alignment method: star match", "Combine method: Average",
+                "Frame selection: FWHM > 1.5x, stars < 40 %, best 80 %; weights: FWHM"})},
+        {"weights alone",
+         [](FirstStartProgram &p) {
+             p.alignCombine.chkAlignImages->setChecked(true);
+             p.alignCombine.cboWeight->setCurrentText(QStringLiteral("Noise"));
+         },
+         lines({"No processing options active/set.", "Alignment method: star match", "Combine method: Average",
+                "Frame selection: none; weights: Noise"})},
+        {"rules without a combine say nothing",
+         [](FirstStartProgram &p) { p.alignCombine.chkSelRound->setChecked(true); },
+         lines({"---> No align and combine", "No processing options active/set."})},
         {"resize by numbers, as typed",
          [](FirstStartProgram &p) {
              p.process.chkMisc_Resize->setChecked(true);

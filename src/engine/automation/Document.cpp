@@ -52,6 +52,7 @@ void Document::OpenFile(const std::string &path) {
     displayName_ = fileNameOf(path);
     filePath_ = path;
     leftOut_.clear();
+    frameTable_.clear();
 }
 
 void Document::SaveFile(const std::string &path, int format, bool stretch, int sizeFormat) {
@@ -131,6 +132,7 @@ void Document::assign(Image image, FitsHeader header) {
     resetDisplayLimits(std::nullopt, std::nullopt);
     filePath_.clear();
     leftOut_.clear();
+    frameTable_.clear();
 }
 
 void Document::requireImage(const char *member) const {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/automation/AutomationObject.h"
+#include "engine/automation/FrameSelection.h"
+#include "engine/automation/FrameTable.h"
 #include "engine/core/Image.h"
 #include "engine/fits/FitsHeader.h"
 #include "engine/fits/FitsValue.h"
@@ -96,11 +98,16 @@ public:
     /// for the rejection types), 1 additive, 2 multiplicative, 3 additive with scale. Other
     /// values raise 5.
     int CombineNormalization = 0;
-    /// 0 every frame the same, 1 each frame by 1 / its background noise squared. Other values
-    /// raise 5.
+    /// 0 every frame the same, 1 each frame by 1 / its background noise squared, 2 by 1 / its
+    /// median star FWHM squared, 3 by its star count (sums, averages and rejection types; a
+    /// median weighs every frame alike). Other values raise 5.
     int CombineWeighting = 0;
     /// Rejection types: keep the per-pixel counts of frames rejected low and high.
     bool CombineRejectionMaps = false;
+
+    /// The frames the next combine leaves out before stacking (FrameSelection.h); no rule at
+    /// first, so that a combine means what it always meant.
+    FrameSelection CombineFrameRules;
 
     /// Combines the documents open in the application other than this one, in the order
     /// they were opened; the first is the reference.
@@ -140,6 +147,11 @@ public:
     void assign(Image image, FitsHeader header);
     /// The full path of the file last opened or saved; empty when there is none.
     const std::string &filePath() const { return filePath_; }
+    /// After a combine into this document: every frame read, measured, with its fate (the
+    /// file column holds each frame's path, or its document's name when it came from no
+    /// file); empty otherwise.
+    const std::vector<FrameRow> &frameTable() const { return frameTable_; }
+    void setFrameTable(std::vector<FrameRow> rows) { frameTable_ = std::move(rows); }
     /// What the last combine rejected (empty maps when none were made).
     void setRejection(double lowPercent, double highPercent, Image mapLow, Image mapHigh);
 
@@ -151,6 +163,7 @@ protected:
     std::string filePath_;
     double stretchMin_ = 0.0;
     double stretchMax_ = 0.0;
+    std::vector<FrameRow> frameTable_;
     double rejectedLowPercent_ = 0.0;
     double rejectedHighPercent_ = 0.0;
     Image rejectionMapLow_;

@@ -4,7 +4,6 @@
 
 namespace engine {
 namespace {
-constexpr int maxStars = 300;
 constexpr int minStars = 6; // fewer cannot confirm a match
 } // namespace
 
@@ -24,7 +23,7 @@ FrameAlignment FrameAligner::reference() const {
     return alignment;
 }
 
-FrameAlignment FrameAligner::align(const Image &frame) const {
+FrameAlignment FrameAligner::align(const Image &frame, const std::vector<Star> *frameStars) const {
     FrameAlignment alignment;
     switch (method_) {
     case AlignMethod::None:
@@ -39,7 +38,7 @@ FrameAlignment FrameAligner::align(const Image &frame) const {
         }
         break;
     case AlignMethod::StarMatching: {
-        const std::vector<Star> stars = detectStars(frame, maxStars);
+        const std::vector<Star> stars = frameStars ? *frameStars : detectStars(frame, maxStars);
         if (stars.size() < minStars || referenceStars_.size() < minStars) {
             alignment.failure = "too few stars (" + std::to_string(stars.size()) + " in the frame, " +
                                 std::to_string(referenceStars_.size()) + " in the reference)";

@@ -31,8 +31,12 @@ public:
 
     /// The reference's own entry: the identity, with its star count.
     FrameAlignment reference() const;
-    /// Safe to call from several threads at once.
-    FrameAlignment align(const Image &frame) const;
+    /// Safe to call from several threads at once. Star matching uses `stars` when given (the
+    /// frame's brightest maxStars, as measureFrame keeps them), else detects them itself.
+    FrameAlignment align(const Image &frame, const std::vector<Star> *stars = nullptr) const;
+
+    /// The stars star matching works with: the brightest this many of a frame.
+    static constexpr int maxStars = 300;
 
 private:
     AlignMethod method_;

@@ -26,8 +26,10 @@ constexpr double lowerIsophote = 0.02;    // of the cut level: where a flat top'
 constexpr int maxFlatTopReach = 24;       // pixels from the peak to the lower isophote
 constexpr int shapeRadius = 5;         // pixels whose spread tells a star from a trail
 constexpr double shapeSigmas = 3.0;    // ... those this many noise levels above the background
-constexpr double maxElongation = 5.0;  // largest ratio of the spreads along the two axes
+constexpr double maxElongation = 8.0;  // largest ratio of the spreads along the two axes: a trailed
+                                       // star of roundness 0.4 (6.25) stays a star
 constexpr int minShapePixels = 8;      // fewer significant pixels (a faint star) tell no shape
+constexpr double spikeShare = 0.6; // a hot pixel or cosmic-ray hit keeps more of its light in one pixel
 
 struct Candidate {
     int x, y;
@@ -199,7 +201,7 @@ bool fitStar(const cv::Mat &image, int cx, int cy, double noise, std::vector<flo
         }
     // A hot pixel or cosmic-ray hit keeps almost all its light in one pixel.
     const double centre = image.at<float>(cy, cx) - background;
-    if (centre > 0.6 * sum || isElongated(image, cx, cy, background, noise))
+    if (centre > spikeShare * sum || isElongated(image, cx, cy, background, noise))
         return false;
     double sigma = std::clamp(std::sqrt(m2 / (2 * sum)), minSigma, maxSigma);
     // Windowed centre: x <- x + 2 sum(w I (x - xc)) / sum(w I), w a Gaussian of the star's
@@ -261,10 +263,22 @@ bool fitStar(const cv::Mat &image, int cx, int cy, double noise, std::vector<flo
     return true;
 }
 
+/// True when the peak at (cx, cy) holds more than spikeShare of the light of its 5 x 5 core
+/// above the sky: a hot pixel or a cosmic-ray hit.
+bool isSpike(const cv::Mat &image, int cx, int cy, double sky) {
+    double sum = 0;
+    for (int y = cy - 2; y <= cy + 2; ++y)
+        for (int x = cx - 2; x <= cx + 2; ++x)
+            sum += std::max(0.0, image.at<float>(y, x) - sky);
+    return image.at<float>(cy, cx) - sky > spikeShare * sum;
+}
+
 } // namespace
 
-std::vector<Star> detectStars(const Image &input, int maxStars) {
+std::vector<Star> detectStars(const Image &input, int maxStars, std::size_t *found) {
     const int margin = ringOuter + 1;
+    if (found)
+        *found = 0;
     if (input.width <= 2 * margin || input.height <= 2 * margin || maxStars <= 0)
         return {};
     const SkyLevel sky = measureSky(input);
@@ -299,6 +313,10 @@ std::vector<Star> detectStars(const Image &input, int maxStars) {
             if (s[x] > threshold && isPeak(x, y, s[x]))
                 candidates.push_back({x, y, s[x]});
     }
+    if (found)
+        *found = static_cast<std::size_t>(std::count_if(candidates.begin(), candidates.end(), [&](const Candidate &c) {
+            return !isSpike(image, c.x, c.y, sky.level);
+        }));
     std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) { return a.peak > b.peak; });
     // Fit more than asked for: some candidates are refused, and order by flux follows.
     candidates.resize(std::min(candidates.size(), static_cast<std::size_t>(maxStars) * 2));

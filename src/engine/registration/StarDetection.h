@@ -2,6 +2,7 @@
 
 #include "engine/registration/SimilarityTransform.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace engine {
@@ -25,7 +26,8 @@ struct Star {
 /// of a Gaussian fit); a flat-topped one, whose plateau carries no position and whose pixels'
 /// spread would pull such a fit about, by the light between two of its isophotes below the
 /// plateau. Single hot pixels and cosmic-ray hits are refused for being too sharp. NaN pixels
-/// count as sky.
-std::vector<Star> detectStars(const Image &image, int maxStars);
+/// count as sky. With `found`, also counts every star of the frame, not only the maxStars
+/// returned: the peaks above the threshold that are not single-pixel spikes.
+std::vector<Star> detectStars(const Image &image, int maxStars, std::size_t *found = nullptr);
 
 } // namespace engine

@@ -20,12 +20,16 @@ struct StarFigures {
     double roundness = 0.0;  // median of minor / major axis: 1 round, towards 0 trailed
 };
 
-/// Measures the stars at the given centres from the second moments of their pixels over a
-/// disc of radius 8, weighted by the level above the local sky (the median of a ring of
-/// radii 10 to 14 around each): FWHM from the mean of the two principal variances
-/// (2.3548 sigma for a Gaussian), roundness from the square root of their ratio. Stars too
-/// close to the edge for their ring, or without signal above the sky, are left out of the
-/// count. Blank pixels are skipped.
+/// Measures the stars at the given centres over their pixels above the local sky (the median
+/// of a ring of radii 17 to 21 around each, of its part inside the frame near an edge):
+/// adaptive second moments (a Gaussian window matched to the star) give a first shape, which
+/// a least-squares fit of an elliptical Gaussian to the pixel values (taken as samples of the
+/// profile) then refines, so that a star of a pixel or two is measured as well as a wide one.
+/// FWHM from the mean of the two principal variances (2.3548 sigma for a Gaussian),
+/// roundness from the square root of their ratio. Stars within 15 px of the edge,
+/// flat-topped (saturated: more than four pixels of the core at its peak), without signal
+/// above the sky, sharper than a star or wider than 14 px are left out of the count. Blank
+/// pixels are skipped.
 StarFigures measureStarShapes(const Image &image, const std::vector<StarCentre> &centres);
 
 /// The figures of the up to 200 brightest stars that detectStars finds in the image.

@@ -3,7 +3,10 @@
 #include "engine/core/ErrorNumbers.h"
 #include "engine/fits/FilePattern.h"
 #include "engine/fits/FitsFile.h"
+#include "engine/stacking/FrameRules.h"
 #include "engine/stacking/ImageStack.h"
+
+#include <optional>
 
 namespace engine {
 namespace {
@@ -28,6 +31,7 @@ struct CombineCall {
     AlignMethod align = AlignMethod::None;
     Normalisation normalisation = Normalisation::None;
     CombineOptions options;
+    std::optional<QualityWeight> quality; // weights from the frames' measures
 };
 
 CombineCall combineCallOf(int alignType, bool normalize, int combineType, const Document &document) {
@@ -37,16 +41,20 @@ CombineCall combineCallOf(int alignType, bool normalize, int combineType, const 
     if (document.CombineNormalization < 0 || document.CombineNormalization > 3)
         throw standardError(err::InvalidCall, "CombineNormalization " + std::to_string(document.CombineNormalization) +
                                                   " (0 by the method, 1 additive, 2 multiplicative, 3 additive with scale)");
-    if (document.CombineWeighting < 0 || document.CombineWeighting > 1)
-        throw standardError(err::InvalidCall,
-                            "CombineWeighting " + std::to_string(document.CombineWeighting) + " (0 none, 1 noise)");
+    if (document.CombineWeighting < 0 || document.CombineWeighting > 3)
+        throw standardError(err::InvalidCall, "CombineWeighting " + std::to_string(document.CombineWeighting) +
+                                                  " (0 none, 1 noise, 2 FWHM, 3 stars)");
     if (normalize)
         call.normalisation = document.CombineNormalization != 0 ? static_cast<Normalisation>(document.CombineNormalization)
                              : rejects(call.options.method) ? Normalisation::AdditiveScale
                                                             : Normalisation::Additive;
     call.options.low = document.CombineKappaLow;
     call.options.high = document.CombineKappaHigh;
-    call.options.weighting = static_cast<FrameWeighting>(document.CombineWeighting);
+    call.options.weighting = document.CombineWeighting == 1 ? FrameWeighting::Noise : FrameWeighting::None;
+    if (document.CombineWeighting == 2)
+        call.quality = QualityWeight::Fwhm;
+    else if (document.CombineWeighting == 3)
+        call.quality = QualityWeight::Stars;
     call.options.rejectionMaps = document.CombineRejectionMaps;
     return call;
 }
@@ -57,6 +65,24 @@ std::vector<Document::LeftOutFrame> leftOutOf(const StackReport &report) {
         if (!outcome.included)
             leftOut.push_back({outcome.name, outcome.reason});
     return leftOut;
+}
+
+/// stackFrames with the frame rules applied between preparing and combining, and the weights
+/// the frames' measures give.
+StackResult stackSelected(const std::vector<StackFrame> &frames, const CombineCall &call, const FrameSelection &rules,
+                          Progress *progress) {
+    PreparedStack prepared = prepareStack(frames, call.align, call.normalisation, progress);
+    const int leftOut = selectFrames(prepared, rules);
+    CombineOptions options = call.options;
+    // A median takes every frame alike.
+    const std::optional<QualityWeight> quality = options.method == StackMethod::Median ? std::nullopt : call.quality;
+    if (quality)
+        options.weights = qualityWeights(prepared.report, *quality);
+    StackResult result = combinePrepared(prepared, options, progress);
+    describeSelection(result.header, rules, leftOut);
+    if (quality)
+        describeQualityWeights(result.header, *quality, !options.weights.empty());
+    return result;
 }
 
 } // namespace
@@ -80,11 +106,20 @@ void Document::CombineImages(int alignType, bool normalize, int combineType, boo
     }
     if (frames.empty())
         throw standardError(err::InvalidCall, "CombineImages: no other open document holds an image to combine");
-    StackResult result = stackFrames(frames, call.align, call.normalisation, call.options, &application->progress());
+    StackResult result = stackSelected(frames, call, CombineFrameRules, &application->progress());
     setRejection(result.report.rejectedLowPercent, result.report.rejectedHighPercent, std::move(result.rejectedLow),
                  std::move(result.rejectedHigh));
+    std::vector<FrameRow> table = frameTableOf(result.report, call.align);
+    // The table names each frame by its file where it has one, so that it can be opened again.
+    for (std::size_t row = 0, i = 0; i < documents.size(); ++i)
+        if (documents[i].get() != this && !documents[i]->image_.empty()) {
+            if (!documents[i]->filePath_.empty())
+                table[row].file = documents[i]->filePath_;
+            ++row;
+        }
     assign(std::move(result.image), std::move(result.header));
     leftOut_ = leftOutOf(result.report);
+    setFrameTable(std::move(table));
 }
 
 std::vector<StackFrame> stackFramesOf(const std::string &pattern) {
@@ -105,12 +140,14 @@ StackResult stackFiles(const std::string &pattern, int alignType, bool normalize
 void Document::CombineFiles(const std::string &pattern, int alignType, bool normalize, int combineType, bool) {
     const CombineCall call = combineCallOf(alignType, normalize, combineType, *this);
     const auto application = application_.lock();
-    StackResult result = stackFrames(stackFramesOf(pattern), call.align, call.normalisation, call.options,
-                                     application ? &application->progress() : nullptr);
+    StackResult result =
+        stackSelected(stackFramesOf(pattern), call, CombineFrameRules, application ? &application->progress() : nullptr);
     setRejection(result.report.rejectedLowPercent, result.report.rejectedHighPercent, std::move(result.rejectedLow),
                  std::move(result.rejectedHigh));
+    std::vector<FrameRow> table = frameTableOf(result.report, call.align);
     assign(std::move(result.image), std::move(result.header));
     leftOut_ = leftOutOf(result.report);
+    setFrameTable(std::move(table));
 }
 
 double Document::RejectedLowPercent() const { return rejectedLowPercent_; }

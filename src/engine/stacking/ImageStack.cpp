@@ -6,6 +6,7 @@
 #include "engine/fits/FrameKeywords.h"
 #include "engine/registration/FrameWarp.h"
 #include "engine/stacking/FrameCombiner.h"
+#include "engine/stacking/FrameRules.h"
 #include "engine/stacking/FrameStore.h"
 #include "engine/stacking/FrameNormalisation.h"
 #include "engine/stacking/RejectionCombiner.h"
@@ -135,13 +136,15 @@ void prepareFrame(const StackFrame &frame, std::size_t slot, const FrameAligner 
     Image image = frame.load();
     if (image.width != frame.width || image.height != frame.height)
         throw AutomationError(err::FrameSizeMismatch, "Frame " + frame.name + " changed size while being combined");
-    outcome.alignment = isReference ? aligner.reference() : aligner.align(image);
+    const MeasuredFrame measured = measureFrame(image, FrameAligner::maxStars);
+    outcome.measures = measured.measures;
+    outcome.alignment = isReference ? aligner.reference() : aligner.align(image, &measured.stars);
     if (!outcome.alignment.aligned) {
         outcome.reason = outcome.alignment.failure;
         return;
     }
     // The sky is measured on the frame as read: resampling moves pixels, not the sky's level.
-    const SkyLevel sky = isReference ? referenceSky : measureSky(image);
+    const SkyLevel sky = isReference ? referenceSky : SkyLevel{measured.measures.background, measured.measures.noise};
     outcome.skyLevel = sky.level;
     outcome.skyNoise = sky.noise;
     const LinearLevel level = isReference ? LinearLevel{} : levelOnto(sky, referenceSky, normalisation);
@@ -354,6 +357,30 @@ StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align
 StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align, StackMethod method, bool normalize,
                         Progress *progress) {
     return stackFrames(frames, align, normalize ? Normalisation::Additive : Normalisation::None, method, progress);
+}
+
+std::vector<FrameRow> frameTableOf(const StackReport &report, AlignMethod align) {
+    std::vector<FrameRow> rows;
+    for (std::size_t i = 0; i < report.frames.size(); ++i) {
+        const FrameOutcome &outcome = report.frames[i];
+        FrameRow row;
+        row.file = outcome.name;
+        row.stars = outcome.measures.stars;
+        row.fwhm = outcome.measures.fwhm;
+        row.roundness = outcome.measures.roundness;
+        row.background = outcome.measures.background;
+        row.noise = outcome.measures.noise;
+        // The reference is matched with nothing: it is what the others are matched with.
+        if (align == AlignMethod::StarMatching && i > 0 && outcome.alignment.aligned) {
+            row.matched = outcome.alignment.stars;
+            row.rms = outcome.alignment.rmsPixels;
+        }
+        row.weight = outcome.included ? outcome.weight : 0.0;
+        row.used = outcome.included;
+        row.reason = outcome.reason;
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 } // namespace engine

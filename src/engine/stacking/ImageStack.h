@@ -1,9 +1,11 @@
 #pragma once
 
+#include "engine/automation/FrameTable.h"
 #include "engine/core/Image.h"
 #include "engine/core/Progress.h"
 #include "engine/fits/FitsHeader.h"
 #include "engine/registration/FrameAligner.h"
+#include "engine/registration/FrameMeasures.h"
 #include "engine/registration/SimilarityTransform.h"
 #include "engine/stacking/StackOptions.h"
 
@@ -35,6 +37,7 @@ struct FrameOutcome {
     /// Normalisation: each value v became v * skyScale + skyOffset.
     double skyScale = 1.0;
     double skyOffset = 0.0;
+    FrameMeasures measures;     // taken on its pixels as read, before resampling
     double weight = 1.0;        // in the mean; the included frames' weights sum to their count
 };
 
@@ -78,9 +81,10 @@ struct PreparedStack {
     std::unique_ptr<FrameStore> store; // the included frames' aligned pixels
 };
 
-/// Aligns frames onto the first and parks them. Each frame is read once, aligned,
-/// resampled and parked in a temporary file (FrameStore); frames are read and aligned two
-/// at a time, one per core.
+/// Aligns frames onto the first and parks them. Each frame is read once, measured
+/// (measureFrame: stars, FWHM, roundness, sky; star matching uses the stars found there),
+/// aligned, resampled and parked in a temporary file (FrameStore); frames are read and
+/// aligned two at a time, one per core.
 ///
 /// Normalisation brings each frame's values to the reference's (StackOptions.h), measured on
 /// the frame as read; additive is the plain stacks' choice, since sky brightness changes
@@ -113,6 +117,10 @@ StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align
 /// The automation's choice: normalize means additive.
 StackResult stackFrames(const std::vector<StackFrame> &frames, AlignMethod align, StackMethod method, bool normalize,
                         Progress *progress = nullptr);
+
+/// Every frame's measures and fate, in input order: the table written beside a stack. The
+/// file column holds the frames' names.
+std::vector<FrameRow> frameTableOf(const StackReport &report, AlignMethod align);
 
 /// The files matching a folder + wildcard pattern (filesMatching), in name order, each
 /// read from disk only when its pixels are needed.

@@ -68,7 +68,7 @@ TEST_F(RejectionCombineTest, CombineTypesThreeToSixRejectTheOutlierAndHandOverMa
 TEST_F(RejectionCombineTest, PropertiesAndCodesOutOfRangeRaise5NamingThem) {
     struct Case { int combineType, normalization, weighting; double low; const char *named; };
     for (const Case &c : {Case{7, 0, 0, 3.0, "combineType 7"}, Case{4, 4, 0, 3.0, "CombineNormalization 4"},
-                          Case{4, 0, 2, 3.0, "CombineWeighting 2"}, Case{4, 0, 0, 0.0, "kappa 0 / 3"},
+                          Case{4, 0, 4, 3.0, "CombineWeighting 4"}, Case{4, 0, 0, 0.0, "kappa 0 / 3"},
                           Case{6, 0, 0, 3.0, "GESD largest outlier fraction 3"}}) {
         SCOPED_TRACE(c.named);
         auto document = application->newDocument();
