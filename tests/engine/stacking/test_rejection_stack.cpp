@@ -1,3 +1,4 @@
+#include "InMemoryFrames.h"
 #include "StarField.h"
 
 #include "engine/core/PixelStatistics.h"
@@ -15,14 +16,6 @@ using engine::Normalisation;
 using engine::StackMethod;
 
 namespace {
-
-std::vector<engine::StackFrame> inMemory(const std::vector<Image> &images) {
-    std::vector<engine::StackFrame> frames;
-    for (std::size_t i = 0; i < images.size(); ++i)
-        frames.push_back({"frame " + std::to_string(i + 1), images[i].width, images[i].height, {},
-                          [image = images[i]] { return image; }});
-    return frames;
-}
 
 CombineOptions optionsOf(StackMethod method) {
     CombineOptions options(method);

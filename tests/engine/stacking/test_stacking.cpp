@@ -1,3 +1,4 @@
+#include "InMemoryFrames.h"
 #include "StarField.h"
 #include "TemporaryFolder.h"
 
@@ -28,14 +29,6 @@ using engine::StackResult;
 namespace {
 
 const float blank = std::numeric_limits<float>::quiet_NaN();
-
-std::vector<engine::StackFrame> inMemory(const std::vector<Image> &images) {
-    std::vector<engine::StackFrame> frames;
-    for (std::size_t i = 0; i < images.size(); ++i)
-        frames.push_back({"frame " + std::to_string(i + 1), images[i].width, images[i].height, {},
-                          [image = images[i]] { return image; }});
-    return frames;
-}
 
 /// The error a call raises: its number and description.
 template <class Action>
