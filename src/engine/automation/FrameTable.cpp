@@ -134,7 +134,10 @@ void writeFrameTable(const std::string &path, const std::vector<FrameRow> &rows)
              << (row.rms ? frameFigure(*row.rms, 4) : std::string()) << ',' << frameFigure(row.weight, 4) << ','
              << (row.used ? '1' : '0') << ',' << quoted(row.reason) << "\r\n";
     const fs::path target(path);
-    const fs::path temporary = target.parent_path() / ("." + target.filename().string() + ".tmp");
+    std::string hidden = ".";
+    hidden += target.filename().string();
+    hidden += ".tmp";
+    const fs::path temporary = target.parent_path() / hidden;
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         file << text.str();
