@@ -106,4 +106,14 @@ inline double gridResidual(const engine::AffineTransform &estimated, const engin
     return std::sqrt(sum / count);
 }
 
+/// Sum above the sky level within radius of (cx, cy).
+inline double apertureFlux(const engine::Image &image, double cx, double cy, double radius, double sky) {
+    double sum = 0;
+    for (int y = static_cast<int>(cy - radius) - 1; y <= static_cast<int>(cy + radius) + 1; ++y)
+        for (int x = static_cast<int>(cx - radius) - 1; x <= static_cast<int>(cx + radius) + 1; ++x)
+            if (std::hypot(x - cx, y - cy) <= radius)
+                sum += image.at(x, y) - sky;
+    return sum;
+}
+
 } // namespace starfield

@@ -50,15 +50,6 @@ double standardDeviation(const Image &image) {
     return std::sqrt(squares / static_cast<double>(image.pixels.size() - 1));
 }
 
-double apertureFlux(const Image &image, double cx, double cy, double radius, double sky) {
-    double sum = 0;
-    for (int y = static_cast<int>(cy - radius) - 1; y <= static_cast<int>(cy + radius) + 1; ++y)
-        for (int x = static_cast<int>(cx - radius) - 1; x <= static_cast<int>(cx + radius) + 1; ++x)
-            if (std::hypot(x - cx, y - cy) <= radius)
-                sum += image.at(x, y) - sky;
-    return sum;
-}
-
 /// Stars far enough from the edges and from each other to measure alone.
 std::vector<starfield::SkyStar> measurable(const std::vector<starfield::SkyStar> &stars, int side, double minFlux) {
     std::vector<starfield::SkyStar> chosen;
@@ -159,8 +150,8 @@ TEST(RejectionStack, StarFluxesMatchTheAverageOnFramesWithoutOutliers) {
         const Image clipped = stack(night.clean, method);
         for (const auto &star : stars) {
             SCOPED_TRACE(testing::Message() << "star at " << star.x << ", " << star.y);
-            EXPECT_NEAR(apertureFlux(clipped, star.x, star.y, 7.0, SpoiledNight::sky) /
-                            apertureFlux(average, star.x, star.y, 7.0, SpoiledNight::sky),
+            EXPECT_NEAR(starfield::apertureFlux(clipped, star.x, star.y, 7.0, SpoiledNight::sky) /
+                            starfield::apertureFlux(average, star.x, star.y, 7.0, SpoiledNight::sky),
                         1.0, 0.005);
         }
     }
@@ -188,8 +179,8 @@ TEST(RejectionStack, FramesOfOtherSkyLevelAndTransparencyAreNormalisedBeforeReje
         const auto result = engine::stackFrames(inMemory(frames), AlignMethod::None, c.normalisation, options);
         double worstFlux = 0.0, rejectedAtCores = 0.0;
         for (const auto &star : stars) {
-            const double ratio = apertureFlux(result.image, star.x, star.y, 7.0, SpoiledNight::sky) /
-                                 apertureFlux(reference, star.x, star.y, 7.0, SpoiledNight::sky);
+            const double ratio = starfield::apertureFlux(result.image, star.x, star.y, 7.0, SpoiledNight::sky) /
+                                 starfield::apertureFlux(reference, star.x, star.y, 7.0, SpoiledNight::sky);
             worstFlux = std::max(worstFlux, std::abs(ratio - 1.0));
             const int x = static_cast<int>(std::lround(star.x)), y = static_cast<int>(std::lround(star.y));
             rejectedAtCores += result.rejectedLow.at(x, y) + result.rejectedHigh.at(x, y);

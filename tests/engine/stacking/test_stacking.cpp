@@ -53,16 +53,6 @@ double noiseOfDifference(const Image &a, const Image &b, int x0, int y0, int x1,
     return 1.4826 * engine::medianInPlace(values.data(), values.size());
 }
 
-/// Sum above the sky level within radius of (cx, cy).
-double apertureFlux(const Image &image, double cx, double cy, double radius, double sky) {
-    double sum = 0;
-    for (int y = static_cast<int>(cy - radius) - 1; y <= static_cast<int>(cy + radius) + 1; ++y)
-        for (int x = static_cast<int>(cx - radius) - 1; x <= static_cast<int>(cx + radius) + 1; ++x)
-            if (std::hypot(x - cx, y - cy) <= radius)
-                sum += image.at(x, y) - sky;
-    return sum;
-}
-
 } // namespace
 
 TEST(ImageStack, SumAverageAndMedianOfTinyFramesAreExactAndLeaveBlankPixelsOut) {
@@ -175,8 +165,8 @@ TEST(ImageStack, TwentyAlignedFramesCutTheNoiseBySqrtTwentyAndKeepStarFluxes) {
         if (!isolated || star.flux < 40000 || star.x < 40 || star.x > side - 40 || star.y < 40 || star.y > side - 40)
             continue;
         SCOPED_TRACE(testing::Message() << "star at " << star.x << ", " << star.y);
-        const double expected = apertureFlux(truth, star.x, star.y, 7.0, sky);
-        EXPECT_NEAR(apertureFlux(result.image, star.x, star.y, 7.0, sky) / expected, 1.0, 0.005);
+        const double expected = starfield::apertureFlux(truth, star.x, star.y, 7.0, sky);
+        EXPECT_NEAR(starfield::apertureFlux(result.image, star.x, star.y, 7.0, sky) / expected, 1.0, 0.005);
         ++checked;
     }
     EXPECT_GE(checked, 3);
