@@ -15,7 +15,6 @@
 // Pixels within kMargin of the edge, and within 1 of a blank pixel, are bilinear.
 
 #include "engine/core/ParallelRows.h"
-#include "engine/processing/CfaNeighbours.h"
 #include "engine/processing/DebayerMethods.h"
 
 #include <algorithm>
@@ -216,10 +215,10 @@ void redBlueAtGreen(const Frame &f, const BayerPattern &pattern, const std::vect
     });
 }
 
-/// The mosaic with each blank (non-finite) pixel set to the mean of its non-blank
-/// same-colour neighbours (the floor when it has none), so that no blank reaches the
+/// The mosaic with each blank (non-finite) pixel set to the mean of the non-blank pixels of
+/// its own site at distance 2 (the floor when there is none), so that no blank reaches the
 /// passes; the blank pixels themselves are listed.
-Image filledMosaic(const Image &mosaic, const BayerPattern &pattern, float floor, std::vector<std::size_t> &blanks) {
+Image filledMosaic(const Image &mosaic, float floor, std::vector<std::size_t> &blanks) {
     Image filled = mosaic;
     for (int y = 0; y < mosaic.height; ++y)
         for (int x = 0; x < mosaic.width; ++x) {
@@ -228,13 +227,14 @@ Image filledMosaic(const Image &mosaic, const BayerPattern &pattern, float floor
             blanks.push_back(static_cast<std::size_t>(y) * mosaic.width + x);
             float sum = 0.0f;
             int count = 0;
-            for (const auto [dx, dy] : sameColourNeighbours(pattern.colourAt(x, y))) {
-                const int nx = x + dx, ny = y + dy;
-                if (nx < 0 || ny < 0 || nx >= mosaic.width || ny >= mosaic.height || !std::isfinite(mosaic.at(nx, ny)))
-                    continue;
-                sum += mosaic.at(nx, ny);
-                ++count;
-            }
+            for (int ny = y - 2; ny <= y + 2; ny += 2)
+                for (int nx = x - 2; nx <= x + 2; nx += 2) {
+                    if (nx < 0 || ny < 0 || nx >= mosaic.width || ny >= mosaic.height ||
+                        !std::isfinite(mosaic.at(nx, ny)))
+                        continue;
+                    sum += mosaic.at(nx, ny);
+                    ++count;
+                }
             filled.at(x, y) = count > 0 ? sum / static_cast<float>(count) : floor;
         }
     return filled;
@@ -254,7 +254,7 @@ std::array<Image, 3> debayerRcd(const Image &mosaic, const BayerPattern &pattern
     if (floor > ceiling)
         floor = ceiling = 0.0f; // every pixel blank
     std::vector<std::size_t> blanks;
-    const Image filled = allFinite(mosaic) ? Image() : filledMosaic(mosaic, pattern, floor, blanks);
+    const Image filled = allFinite(mosaic) ? Image() : filledMosaic(mosaic, floor, blanks);
     const Image &source = blanks.empty() ? mosaic : filled;
     const float eps = 1e-5f * std::max(ceiling - floor, 1e-20f);
     const Frame frame{source.pixels.data(), w, h, floor, ceiling, eps, std::max(eps * eps, 1e-37f)};
