@@ -1,11 +1,13 @@
 #include "engine/automation/Application.h"
 #include "engine/automation/Document.h"
 #include "engine/core/ErrorNumbers.h"
+#include "engine/fits/BayerPattern.h"
 #include "engine/processing/BackgroundRemoval.h"
 #include "engine/processing/BadPixelMap.h"
 #include "engine/processing/FourierFilters.h"
 #include "engine/processing/ImageGeometry.h"
 #include "engine/processing/KernelFilters.h"
+#include "engine/processing/MosaicSites.h"
 #include "engine/processing/Sharpening.h"
 
 #include <opencv2/core.hpp>
@@ -13,7 +15,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <new>
+#include <vector>
 
 // The processing members: argument codes checked and mapped here, the pixel work in the
 // operation files, display limits kept meaningful afterwards.
@@ -79,6 +83,16 @@ int kernelSize(int type, std::optional<double> argument) {
     return static_cast<int>(size);
 }
 
+/// Runs a step that compares each pixel with its neighbours: on a raw mosaic (the header
+/// names a Bayer pattern) on each site of the cell apart, so that neighbours are of the
+/// pixel's own colour; on any other image on the image as it is.
+void compareWithinColours(Image &image, const FitsHeader &header, const std::function<void(Image &)> &step) {
+    if (bayerPatternOf(header, image.height))
+        filterEachSite(image, [&](Image &site, int, int) { step(site); });
+    else
+        step(image);
+}
+
 } // namespace
 
 void Document::RemoveBadPixels(const std::string &mapName, int mode) {
@@ -91,7 +105,19 @@ void Document::RemoveBadPixels(const std::string &mapName, int mode) {
                             "RemoveBadPixels looks for " + mapName + ".map in the application's map folder, "
                             "and this document belongs to no application");
     const auto bad = readBadPixelMap(application->MapFolder + mapName + ".map", image_.width, image_.height);
-    withMemoryCheck("RemoveBadPixels", [&] { repairBadPixels(image_, bad); });
+    withMemoryCheck("RemoveBadPixels", [&] {
+        if (!bayerPatternOf(header_, image_.height)) {
+            repairBadPixels(image_, bad);
+            return;
+        }
+        filterEachSite(image_, [&](Image &site, int cellX, int cellY) {
+            std::vector<PixelPosition> onSite;
+            for (const PixelPosition &p : bad)
+                if ((p.x & 1) == cellX && (p.y & 1) == cellY)
+                    onSite.push_back({p.x / 2, p.y / 2});
+            repairBadPixels(site, onSite);
+        });
+    });
     keepDisplayLimitsMeaningful();
 }
 
@@ -111,10 +137,10 @@ void Document::KernelFilter(int type, std::optional<double> argument) {
         case 1: highPass(image_, true); break;
         case 2: lowPass(image_, false); break;
         case 3: lowPass(image_, true); break;
-        case 4: removeDeadPixels(image_, threshold); break;
-        case 5: removeHotPixels(image_, threshold); break;
+        case 4: compareWithinColours(image_, header_, [&](Image &i) { removeDeadPixels(i, threshold); }); break;
+        case 5: compareWithinColours(image_, header_, [&](Image &i) { removeHotPixels(i, threshold); }); break;
         case 6: averageFilter(image_, size); break;
-        case 7: medianFilter(image_, size); break;
+        case 7: compareWithinColours(image_, header_, [&](Image &i) { medianFilter(i, size); }); break;
         case 8: dilateFilter(image_, size); break;
         default: erodeFilter(image_, size); break;
         }
