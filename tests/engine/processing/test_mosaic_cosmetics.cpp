@@ -1,3 +1,4 @@
+#include "ColourStarField.h"
 #include "ProcessingFixtures.h"
 #include "TemporaryFolder.h"
 
@@ -117,6 +118,21 @@ TEST_F(MosaicCosmetics, SpikesAndMappedPixelsTakeTheirOwnColoursLevelAndNothingE
             for (std::size_t i = 0; i < sky.pixels.size(); ++i)
                 changed += !isSpoiled[i] && result.pixels[i] != sky.pixels[i];
             EXPECT_EQ(changed, 0) << "good pixels changed";
+        }
+}
+
+TEST_F(MosaicCosmetics, StarsOfEveryColourKeepTheirCores) {
+    // Compared across colours, a red star's red pixels stand above their green and blue
+    // neighbours like hot pixels; within its colour a star's core is a star's core.
+    const int width = 200, height = 168;
+    const auto truth = colour::truthOf(width, height, colour::starsFor(width, height));
+    for (const auto &name : colour::everyPattern())
+        for (const int type : {4, 5}) {
+            SCOPED_TRACE(name + " KernelFilter " + std::to_string(type));
+            const Image mosaic = colour::mosaicOf(truth, colour::pattern(name), 4.0);
+            const auto document = documentWith(mosaic, headerOf({"BAYERPAT= '" + name + "'"}));
+            document->KernelFilter(type, 20);
+            EXPECT_EQ(document->imageArray().pixels, mosaic.pixels);
         }
 }
 
