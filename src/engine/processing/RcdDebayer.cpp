@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -90,9 +91,10 @@ void discriminate(const Frame &f, const BayerPattern &pattern, std::vector<float
             diagonalQ(vertical.size()), horizontal(static_cast<std::size_t>(f.w));
         for (int y = y0 - 1; y < y1 + 1; ++y) {
             const std::size_t r = static_cast<std::size_t>(y - y0 + 1) * f.w;
-            for (int x = 3; x < f.w - 3; ++x) {
+            for (int x = 3; x < f.w - 3; ++x)
+                vertical[r + x] = highPassSquared(f.cfa + y * w + x, w);
+            for (int x = 3 + ((firstRedOrBlue(pattern, y) ^ 3) & 1); x < f.w - 3; x += 2) {
                 const float *c = f.cfa + y * w + x;
-                vertical[r + x] = highPassSquared(c, w);
                 diagonalP[r + x] = highPassSquared(c, w + 1);
                 diagonalQ[r + x] = highPassSquared(c, w - 1);
             }
@@ -240,19 +242,33 @@ Image filledMosaic(const Image &mosaic, float floor, std::vector<std::size_t> &b
     return filled;
 }
 
+/// The lowest and highest finite levels of the mosaic (both 0 when every pixel is blank).
+std::pair<float, float> levelRange(const Image &mosaic) {
+    if (mosaic.empty())
+        return {0.0f, 0.0f};
+    std::vector<float> lows(static_cast<std::size_t>(mosaic.height)), highs(lows.size());
+    parallelRows(mosaic.height, [&](int y) {
+        const float *row = mosaic.row(y);
+        float low = INFINITY, high = -INFINITY;
+        for (int x = 0; x < mosaic.width; ++x) {
+            const bool finite = row[x] - row[x] == 0.0f; // branch-free, so that it vectorises
+            low = finite ? std::min(low, row[x]) : low;
+            high = finite ? std::max(high, row[x]) : high;
+        }
+        lows[static_cast<std::size_t>(y)] = low;
+        highs[static_cast<std::size_t>(y)] = high;
+    });
+    const float low = *std::min_element(lows.begin(), lows.end());
+    const float high = *std::max_element(highs.begin(), highs.end());
+    return low <= high ? std::make_pair(low, high) : std::make_pair(0.0f, 0.0f);
+}
+
 } // namespace
 
 std::array<Image, 3> debayerRcd(const Image &mosaic, const BayerPattern &pattern) {
     const int w = mosaic.width, h = mosaic.height;
     std::array<Image, 3> planes{Image(w, h), Image(w, h), Image(w, h)};
-    float floor = INFINITY, ceiling = -INFINITY;
-    for (const float v : mosaic.pixels)
-        if (std::isfinite(v)) {
-            floor = std::min(floor, v);
-            ceiling = std::max(ceiling, v);
-        }
-    if (floor > ceiling)
-        floor = ceiling = 0.0f; // every pixel blank
+    const auto [floor, ceiling] = levelRange(mosaic);
     std::vector<std::size_t> blanks;
     const Image filled = allFinite(mosaic) ? Image() : filledMosaic(mosaic, floor, blanks);
     const Image &source = blanks.empty() ? mosaic : filled;
