@@ -59,7 +59,7 @@ inline float refinedDirection(float centre, float nw, float ne, float sw, float 
     return std::fabs(0.5f - centre) < std::fabs(0.5f - around) ? around : centre;
 }
 
-/// Runs body(y) for every row in [from, to), in blocks of rows on all cores.
+/// Runs body(y0, y1) over the rows [from, to) cut in blocks [y0, y1), the blocks on all cores.
 template <class Body>
 void blockRows(int from, int to, Body &&body) {
     if (to <= from)
