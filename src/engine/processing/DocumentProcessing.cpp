@@ -93,6 +93,21 @@ void compareWithinColours(Image &image, const FitsHeader &header, const std::fun
         step(image);
 }
 
+/// repairBadPixels, on a raw mosaic from neighbours of each pixel's own colour.
+void repairBadPixelsWithinColours(Image &image, const FitsHeader &header, const std::vector<PixelPosition> &bad) {
+    if (!bayerPatternOf(header, image.height)) {
+        repairBadPixels(image, bad);
+        return;
+    }
+    filterEachSite(image, [&](Image &site, int cellX, int cellY) {
+        std::vector<PixelPosition> onSite;
+        for (const PixelPosition &p : bad)
+            if ((p.x & 1) == cellX && (p.y & 1) == cellY)
+                onSite.push_back({p.x / 2, p.y / 2});
+        repairBadPixels(site, onSite);
+    });
+}
+
 } // namespace
 
 void Document::RemoveBadPixels(const std::string &mapName, int mode) {
@@ -105,19 +120,7 @@ void Document::RemoveBadPixels(const std::string &mapName, int mode) {
                             "RemoveBadPixels looks for " + mapName + ".map in the application's map folder, "
                             "and this document belongs to no application");
     const auto bad = readBadPixelMap(application->MapFolder + mapName + ".map", image_.width, image_.height);
-    withMemoryCheck("RemoveBadPixels", [&] {
-        if (!bayerPatternOf(header_, image_.height)) {
-            repairBadPixels(image_, bad);
-            return;
-        }
-        filterEachSite(image_, [&](Image &site, int cellX, int cellY) {
-            std::vector<PixelPosition> onSite;
-            for (const PixelPosition &p : bad)
-                if ((p.x & 1) == cellX && (p.y & 1) == cellY)
-                    onSite.push_back({p.x / 2, p.y / 2});
-            repairBadPixels(site, onSite);
-        });
-    });
+    withMemoryCheck("RemoveBadPixels", [&] { repairBadPixelsWithinColours(image_, header_, bad); });
     keepDisplayLimitsMeaningful();
 }
 
