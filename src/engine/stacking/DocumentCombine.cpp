@@ -13,8 +13,8 @@ namespace engine {
 namespace {
 
 /// How a combine debayers raw mosaics (frames whose header names a Bayer pattern) before
-/// aligning them.
-constexpr DebayerMethod mosaicDebayerMethod = DebayerMethod::Bilinear;
+/// aligning them: the method made for star fields.
+constexpr DebayerMethod mosaicDebayerMethod = DebayerMethod::RCD;
 
 /// The planes of a raw mosaic, debayered for a combine.
 std::vector<Image> debayeredPlanes(const Image &mosaic, const BayerPattern &pattern) {
