@@ -166,10 +166,15 @@ void Document::Calibrate() {
     if (!set->bias && !set->dark && !set->flat)
         throw AutomationError(err::Calibration, "no calibration frames are set");
     requireImage("Calibrate");
+    // Masters are raw mosaics or monochrome frames: their pixels match a light's only before
+    // it is debayered.
+    const std::string name = displayName_.empty() ? std::string("the image") : displayName_;
+    if (planeCount() == 3)
+        throw AutomationError(err::Calibration, name + " is a colour image: calibrate raw frames before debayering");
     const CalibrationSettings settings{application->CalScaleType, application->CalManualScale,
                                        application->CalAutoFlat, application->DarkDoublingTemperature};
     const std::string applied =
-        applyCalibration(image_, displayName_.empty() ? std::string("the image") : displayName_, header_, *set, settings);
+        applyCalibration(image_, name, header_, *set, settings);
     header_.set("CALSTAT", applied);
     // The levels moved (bias and dark are gone), so the limits read with the raw frame no longer fit.
     resetDisplayLimits(std::nullopt, std::nullopt);

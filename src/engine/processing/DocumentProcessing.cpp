@@ -4,6 +4,7 @@
 #include "engine/fits/BayerPattern.h"
 #include "engine/processing/BackgroundRemoval.h"
 #include "engine/processing/BadPixelMap.h"
+#include "engine/processing/Debayer.h"
 #include "engine/processing/FourierFilters.h"
 #include "engine/processing/ImageGeometry.h"
 #include "engine/processing/KernelFilters.h"
@@ -36,6 +37,25 @@ auto withMemoryCheck(const char *member, Step step) {
         if (error.code != cv::Error::StsNoMem)
             throw;
         throw standardError(err::OutOfMemory, std::string(member) + " found too little memory for this image");
+    }
+}
+
+/// Runs a single-plane operation on every plane of the document, a colour document's one
+/// by one, as withMemoryCheck does.
+template <class Operation>
+void forEachPlane(Document &document, const char *member, Operation operation) {
+    withMemoryCheck(member, [&] {
+        for (int plane = 0; plane < document.planeCount(); ++plane)
+            operation(document.plane(plane));
+    });
+}
+
+/// A raw mosaic resampled mixes its colours: it is resized once it is debayered.
+void refuseResizingAMosaic(const Document &document, const char *member) {
+    if (const auto pattern = document.bayerPattern()) {
+        const std::string name = document.DisplayName().empty() ? std::string("the image") : document.DisplayName();
+        throw standardError(err::InvalidCall, std::string(member) + ": " + name + " is a raw colour mosaic (" +
+                                                  pattern->name() + "); resize after debayering");
     }
 }
 
@@ -108,6 +128,17 @@ void repairBadPixelsWithinColours(Image &image, const FitsHeader &header, const 
     });
 }
 
+/// A method by its automation value. The switch names every method, so that a new one
+/// cannot be forgotten here (the build warns of an enumeration value not handled).
+std::optional<DebayerMethod> debayerMethodOf(int value) {
+    const auto method = static_cast<DebayerMethod>(value);
+    switch (method) {
+    case DebayerMethod::Bilinear:
+    case DebayerMethod::RCD: return method;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 void Document::RemoveBadPixels(const std::string &mapName, int mode) {
@@ -120,7 +151,7 @@ void Document::RemoveBadPixels(const std::string &mapName, int mode) {
                             "RemoveBadPixels looks for " + mapName + ".map in the application's map folder, "
                             "and this document belongs to no application");
     const auto bad = readBadPixelMap(application->MapFolder + mapName + ".map", image_.width, image_.height);
-    withMemoryCheck("RemoveBadPixels", [&] { repairBadPixelsWithinColours(image_, header_, bad); });
+    forEachPlane(*this, "RemoveBadPixels", [&](Image &image) { repairBadPixelsWithinColours(image, header_, bad); });
     keepDisplayLimitsMeaningful();
 }
 
@@ -134,18 +165,18 @@ void Document::KernelFilter(int type, std::optional<double> argument) {
         threshold = kernelArgument(type, argument, "threshold in percent");
     else if (type >= 6)
         size = kernelSize(type, argument);
-    withMemoryCheck("KernelFilter", [&] {
+    forEachPlane(*this, "KernelFilter", [&](Image &image) {
         switch (type) {
-        case 0: highPass(image_, false); break;
-        case 1: highPass(image_, true); break;
-        case 2: lowPass(image_, false); break;
-        case 3: lowPass(image_, true); break;
-        case 4: compareWithinColours(image_, header_, [&](Image &i) { removeDeadPixels(i, threshold); }); break;
-        case 5: compareWithinColours(image_, header_, [&](Image &i) { removeHotPixels(i, threshold); }); break;
-        case 6: averageFilter(image_, size); break;
-        case 7: compareWithinColours(image_, header_, [&](Image &i) { medianFilter(i, size); }); break;
-        case 8: dilateFilter(image_, size); break;
-        default: erodeFilter(image_, size); break;
+        case 0: highPass(image, false); break;
+        case 1: highPass(image, true); break;
+        case 2: lowPass(image, false); break;
+        case 3: lowPass(image, true); break;
+        case 4: compareWithinColours(image, header_, [&](Image &i) { removeDeadPixels(i, threshold); }); break;
+        case 5: compareWithinColours(image, header_, [&](Image &i) { removeHotPixels(i, threshold); }); break;
+        case 6: averageFilter(image, size); break;
+        case 7: compareWithinColours(image, header_, [&](Image &i) { medianFilter(i, size); }); break;
+        case 8: dilateFilter(image, size); break;
+        default: erodeFilter(image, size); break;
         }
     });
     keepDisplayLimitsMeaningful();
@@ -153,35 +184,44 @@ void Document::KernelFilter(int type, std::optional<double> argument) {
 
 void Document::FlattenBackground() {
     requireImage("FlattenBackground");
-    withMemoryCheck("FlattenBackground", [&] { flattenBackground(image_); });
+    forEachPlane(*this, "FlattenBackground", [](Image &image) { flattenBackground(image); });
     keepDisplayLimitsMeaningful();
 }
 
 void Document::RemoveGradient() {
     requireImage("RemoveGradient");
-    withMemoryCheck("RemoveGradient", [&] { removeGradient(image_); });
+    forEachPlane(*this, "RemoveGradient", [](Image &image) { removeGradient(image); });
     keepDisplayLimitsMeaningful();
 }
 
 void Document::Flip() {
     requireImage("Flip");
-    flipImage(image_);
+    const std::optional<BayerPattern> pattern = bayerPattern();
+    forEachPlane(*this, "Flip", [](Image &image) { flipImage(image); });
+    // The same pixels under their filters, now in the other row order.
+    if (pattern)
+        writeBayerPattern(header_, pattern->flipped(image_.height), image_.height);
 }
 
 void Document::Mirror() {
     requireImage("Mirror");
-    mirrorImage(image_);
+    const std::optional<BayerPattern> pattern = bayerPattern();
+    forEachPlane(*this, "Mirror", [](Image &image) { mirrorImage(image); });
+    if (pattern)
+        writeBayerPattern(header_, pattern->mirrored(image_.width), image_.height);
 }
 
 void Document::DoubleSize() {
     requireImage("DoubleSize");
-    withMemoryCheck("DoubleSize", [&] { doubleImageSize(image_); });
+    refuseResizingAMosaic(*this, "DoubleSize");
+    forEachPlane(*this, "DoubleSize", [](Image &image) { doubleImageSize(image); });
     keepDisplayLimitsMeaningful();
 }
 
 void Document::Resize(double width, double height) {
     requireImage("Resize");
-    withMemoryCheck("Resize", [&] { resizeImage(image_, width, height); });
+    refuseResizingAMosaic(*this, "Resize");
+    forEachPlane(*this, "Resize", [&](Image &image) { resizeImage(image, width, height); });
     keepDisplayLimitsMeaningful();
 }
 
@@ -189,9 +229,11 @@ bool Document::DDP(int filter, bool autoBackground, bool autoMidLevel, double ba
                    double cutoff) {
     const SharpenBlur blur = sharpenBlurOf(filter, "DDP");
     requireImage("DDP");
-    const bool applied = withMemoryCheck("DDP", [&] {
-        return digitalDevelopment(image_, blur, autoBackground ? std::nullopt : std::optional(background),
-                                  autoMidLevel ? std::nullopt : std::optional(midLevel), cutoff);
+    bool applied = false;
+    forEachPlane(*this, "DDP", [&](Image &image) {
+        applied = digitalDevelopment(image, blur, autoBackground ? std::nullopt : std::optional(background),
+                                     autoMidLevel ? std::nullopt : std::optional(midLevel), cutoff) ||
+                  applied;
     });
     keepDisplayLimitsMeaningful();
     return applied;
@@ -204,8 +246,8 @@ void Document::FFTFilter(int type, const std::string &cutoff, const std::string 
     const double cutoffPercent = numberFromText(cutoff, "FFTFilter", "cutoff");
     const double weightPercent = numberFromText(weight, "FFTFilter", "weight");
     requireImage("FFTFilter");
-    withMemoryCheck("FFTFilter", [&] {
-        fftFilter(image_, type == 0 ? FourierPass::High : FourierPass::Low, cutoffPercent, weightPercent);
+    forEachPlane(*this, "FFTFilter", [&](Image &image) {
+        fftFilter(image, type == 0 ? FourierPass::High : FourierPass::Low, cutoffPercent, weightPercent);
     });
     keepDisplayLimitsMeaningful();
 }
@@ -213,7 +255,32 @@ void Document::FFTFilter(int type, const std::string &cutoff, const std::string 
 void Document::UnsharpMask(int filter, double weight, bool geometricMask, double cutoff) {
     const SharpenBlur blur = sharpenBlurOf(filter, "UnsharpMask");
     requireImage("UnsharpMask");
-    withMemoryCheck("UnsharpMask", [&] { unsharpMask(image_, blur, weight, geometricMask, cutoff); });
+    forEachPlane(*this, "UnsharpMask", [&](Image &image) { unsharpMask(image, blur, weight, geometricMask, cutoff); });
+    keepDisplayLimitsMeaningful();
+}
+
+void Document::Debayer(int method, const std::string &pattern) {
+    requireImage("Debayer");
+    const std::string name = displayName_.empty() ? std::string("the image") : displayName_;
+    const std::optional<DebayerMethod> chosenMethod = debayerMethodOf(method);
+    if (!chosenMethod)
+        throw standardError(err::InvalidCall, "Debayer method " + std::to_string(method) + " is unknown (" + name + ")");
+    if (planeCount() == 3)
+        throw standardError(err::InvalidCall, "Debayer: " + name + " holds colour planes already");
+    std::optional<BayerPattern> cell = bayerPattern();
+    if (!pattern.empty()) {
+        cell = BayerPattern::fromName(pattern);
+        if (!cell)
+            throw standardError(err::InvalidCall, "Debayer pattern \"" + pattern + "\" is not RGGB, BGGR, GRBG or GBRG (" +
+                                                      name + ")");
+    }
+    if (!cell)
+        throw standardError(err::InvalidCall, "Debayer: " + name + " has no Bayer pattern in its header; choose one");
+    auto planes = withMemoryCheck("Debayer", [&] { return debayer(image_, *cell, *chosenMethod); });
+    image_ = std::move(planes[0]);
+    morePlanes_ = {std::move(planes[1]), std::move(planes[2])};
+    removeBayerPattern(header_);
+    header_.appendCard("HISTORY Debayered (" + cell->name() + ", " + debayerMethodName(*chosenMethod) + ")");
     keepDisplayLimitsMeaningful();
 }
 
