@@ -34,9 +34,9 @@ std::array<Image, 3> bilinear(const Image &mosaic, const BayerPattern &pattern) 
 /// colour's flux and keeps the method's detail and its own-colour pixels.
 void keepBilinearFlux(std::array<Image, 3> &planes, const std::array<Image, 3> &bilinearPlanes,
                       const BayerPattern &pattern) {
-    // px: wide enough that the restored flux does not gather at the star's edge as a coloured
-    // ring, narrow enough that it stays within a photometric aperture of 3 FWHM.
-    constexpr double kSmoothing = 3.0;
+    // px: wide enough to even out the 2 x 2 cell, narrow enough that the restored flux stays
+    // in the star's core, within any photometric aperture.
+    constexpr double kSmoothing = 1.5;
     for (std::size_t c = 0; c < 3; ++c) {
         Image &plane = planes[c];
         Image difference(plane.width, plane.height);

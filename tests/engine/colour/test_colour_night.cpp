@@ -26,7 +26,7 @@ struct Night {
     bool bottomUp = false;     // rows stored from the bottom
     std::array<double, 3> flatLevels = colournight::colouredFlat;
     bool debayerEachLight = true; // else the combine debayers the calibrated mosaics
-    engine::DebayerMethod method = engine::DebayerMethod::Bilinear;
+    engine::DebayerMethod method = engine::DebayerMethod::RCD;
 };
 
 /// Writes the night's bias, flat and lights, calibrates the lights with the engine's masters,
@@ -83,11 +83,13 @@ TEST(ColourNight, StarsAndNebulaKeepTheirColoursInEveryPatternAndRowOrder) {
     const colournight::Planes truth = colournight::scene(frameTransforms().front());
     const auto stars = colournight::stars();
     for (const std::string pattern : {"RGGB", "BGGR", "GRBG", "GBRG"})
-        for (const bool bottomUp : {false, true}) {
-            SCOPED_TRACE(pattern + (bottomUp ? " BOTTOM-UP" : " TOP-DOWN"));
+        for (const bool bottomUp : {false, true})
+          for (const auto method : {engine::DebayerMethod::Bilinear, engine::DebayerMethod::RCD}) {
+            SCOPED_TRACE(pattern + (bottomUp ? " BOTTOM-UP " : " TOP-DOWN ") + engine::debayerMethodName(method));
             Night night;
             night.pattern = pattern;
             night.bottomUp = bottomUp;
+            night.method = method;
             const auto stack = stackOf(night);
             ASSERT_EQ(stack->planeCount(), 3);
             const auto storedY = [&](double y) { return bottomUp ? colournight::height - 1 - y : y; };
