@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/fits/BayerPattern.h"
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +16,8 @@ struct BenchOptions {
     bool sizeGiven = false;
     int frames = 20;            // bias, dark and flat frames each, for a synthetic night
     int lights = 20;            // light frames, for a synthetic night
+    std::optional<engine::BayerPattern> colour; // a synthetic colour night of this pattern
+    bool bottomUp = false;      // its frames store their rows bottom-up
     int scaleType = 1;          // CalScaleType
     bool median = true;         // median (else average) combine of every kind
     bool autoFlat = false;      // CalAutoFlat

@@ -179,7 +179,11 @@ int run(const bench::BenchOptions &options) {
         plan.height = options.height;
         plan.frames = options.frames;
         plan.lights = options.lights;
-        std::printf("Writing a synthetic night of %d x %d frames (%d of each kind, %d lights) into %s ...\n",
+        plan.colour = options.colour;
+        plan.bottomUp = options.bottomUp;
+        std::printf("Writing a synthetic %snight of %d x %d frames (%d of each kind, %d lights) into %s ...\n",
+                    plan.colour ? ("colour (" + plan.colour->name() + (plan.bottomUp ? ", bottom-up) " : ") ")).c_str()
+                                : "",
                     plan.width, plan.height, plan.frames, plan.lights, (output / "night").c_str());
         std::fflush(stdout);
         const auto begin = std::chrono::steady_clock::now();
