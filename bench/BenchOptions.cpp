@@ -84,6 +84,11 @@ std::string usageText() {
            "                     DIR/night/colour_truth.csv), flats lit in different levels per colour\n"
            "  --row-order O      how those frames store their rows: top-down (as capture programs\n"
            "                     write them, the default) or bottom-up (ROWORDER)\n"
+           "  --debayer M        how lights with a Bayer pattern are debayered right after their\n"
+           "                     calibration: bilinear (default)\n"
+           "  --colour-accuracy FILE  only measure the colours of the 3-plane stack FILE (red, green,\n"
+           "                     blue, registered on the first light) against the truth of the\n"
+           "                     colour night in --input (its colour_truth.csv), e.g. another tool's\n"
            "  --scale-type T     dark scaling: 0 none, 1 exposure, 2 exposure and temperature,\n"
            "                     3 manual (scale 1) (default 1)\n"
            "  --median           median-combine bias, dark and flat frames (default)\n"
@@ -186,7 +191,13 @@ std::optional<BenchOptions> parseOptions(int argc, char **argv) {
                 const int order = indexOf(value, {"top-down", "bottom-up"});
                 ok = order >= 0;
                 options.bottomUp = order == 1;
-            } else if (option == "--real-field")
+            } else if (option == "--debayer") {
+                const auto method = engine::debayerMethodFromName(value);
+                ok = method.has_value();
+                options.debayer = method.value_or(options.debayer);
+            } else if (option == "--colour-accuracy")
+                options.colourAccuracyOf = value;
+            else if (option == "--real-field")
                 options.realField = value;
             else if (option == "--keep-best") {
                 int percent = 0;
