@@ -4,6 +4,7 @@
 #include "engine/automation/FrameSelection.h"
 #include "engine/automation/FrameTable.h"
 #include "engine/core/Image.h"
+#include "engine/fits/BayerPattern.h"
 #include "engine/fits/FitsHeader.h"
 #include "engine/fits/FitsValue.h"
 
@@ -16,20 +17,23 @@ namespace engine {
 
 class Application;
 
-/// An image document: float pixels, the header cards read with it, and display limits.
+/// An image document: float pixels in one plane (monochrome, or a raw mosaic whose header
+/// names its Bayer pattern) or three (red, green, blue), the header cards read with it, and
+/// display limits (one pair for every plane).
 /// Members carry the automation names; they are virtual so that tests can register a
 /// recording fake under "MaxIm.Document".
 class Document : public AutomationObject {
 public:
     explicit Document(std::weak_ptr<Application> application = {});
 
-    /// Reads the first image of a FITS file (see FitsImageReader); the document keeps every
+    /// Reads the first image of a FITS file, all three planes of a colour one (see
+    /// FitsImageReader); the document keeps every
     /// header card for the save. Display limits come from CBLACK/CWHITE when the file has
     /// them, else from the image's minimum and maximum.
     virtual void OpenFile(const std::string &path);
 
     /// Writes FITS (format 3, `stretch` false) as 16-bit unsigned (size format 1) or 32-bit
-    /// float (size format 3), safely through a temporary file. Other codes raise 5.
+    /// float (size format 3), every plane, safely through a temporary file. Other codes raise 5.
     virtual void SaveFile(const std::string &path, int format, bool stretch, int sizeFormat);
 
     /// The file name with extension, no folder, of the last file opened or saved.
@@ -41,7 +45,7 @@ public:
 
     virtual int XSize() const;
     virtual int YSize() const;
-    /// The pixels, indexed x, y from 0 (Image::at).
+    /// The pixels of plane 0, indexed x, y from 0 (Image::at).
     virtual const Image &imageArray() const;
 
     virtual double StretchMin() const;
@@ -49,8 +53,8 @@ public:
     virtual double StretchMax() const;
     virtual void SetStretchMax(double value);
 
-    /// Stretch(0, 1, 2, 0): linear stretch that brings the brightest pixel to 65535.
-    /// Other codes raise 5.
+    /// Stretch(0, 1, 2, 0): linear stretch that brings the brightest pixel (of every plane) to
+    /// 65535, every plane by the same factor. Other codes raise 5.
     virtual void Stretch(int mode, int type, int range, int flags);
 
     /// Applies the application's prepared calibration set. Raises 65535 when the set
@@ -80,6 +84,14 @@ public:
     /// Cutoff and weight come as texts; texts that are not numbers raise 13.
     virtual void FFTFilter(int type, const std::string &cutoff, const std::string &weight);
     virtual void UnsharpMask(int filter, double weight, bool geometricMask, double cutoff);
+
+    /// Turns a raw mosaic into red, green and blue planes. method is a DebayerMethod value;
+    /// pattern "" takes the header's (bayerPattern()), a name ("RGGB", "BGGR", "GRBG",
+    /// "GBRG") overrides it as it lies over the stored pixels. Raises 5 naming the document
+    /// when it has no pattern, holds three planes already, or for an unknown method or
+    /// pattern name. Afterwards the header's pattern keys are gone and a HISTORY card says
+    /// how it was debayered.
+    virtual void Debayer(int method, const std::string &pattern = "");
 
     // Alignment and combining, into this document.
     //
@@ -139,12 +151,23 @@ public:
     /// Names a document that stands for no file yet (a combine) by the file it will be saved
     /// as, so that messages about it name something.
     void setDisplayName(std::string name) { displayName_ = std::move(name); }
+    /// Plane 0: a monochrome image, a raw mosaic, or a colour image's red.
     Image &image() { return image_; }
+    /// 1, or 3 for a colour document (red, green, blue).
+    int planeCount() const { return 1 + static_cast<int>(morePlanes_.size()); }
+    const Image &plane(int index) const;
+    Image &plane(int index);
+    /// The raw mosaic's pattern from its header, as it lies over the stored pixels; nullopt
+    /// for a monochrome image and for a colour document.
+    std::optional<BayerPattern> bayerPattern() const;
     FitsHeader &header() { return header_; }
     const FitsHeader &header() const { return header_; }
     /// Replaces pixels and header, as a master build or combine does; limits become automatic
     /// and the document stands for no file until it is saved.
     void assign(Image image, FitsHeader header);
+    /// The same with one plane or three of one size (red, green, blue); another count or
+    /// planes of different sizes raise 5.
+    void assignPlanes(std::vector<Image> planes, FitsHeader header);
     /// The full path of the file last opened or saved; empty when there is none.
     const std::string &filePath() const { return filePath_; }
     /// After a combine into this document: every frame read, measured, with its fate (the
@@ -157,7 +180,8 @@ public:
 
 protected:
     std::weak_ptr<Application> application_;
-    Image image_;
+    Image image_;                   // plane 0
+    std::vector<Image> morePlanes_; // planes 1 and 2 of a colour document, else none
     FitsHeader header_;
     std::string displayName_;
     std::string filePath_;
@@ -173,7 +197,9 @@ protected:
 private:
     /// Raises 91 naming the member when the document holds no image.
     void requireImage(const char *member) const;
-    /// Display limits from the given values, else from the image's darkest and brightest pixel.
+    /// Every plane, for the members that work on all of them alike.
+    std::vector<const Image *> planePointers() const;
+    /// Display limits from the given values, else from the pixels of every plane.
     void resetDisplayLimits(std::optional<double> black, std::optional<double> white);
     /// After a processing step: limits that no longer show any of the pixels' range (or are
     /// not increasing) give way to automatic ones; limits that still do are the user's and stay.

@@ -9,17 +9,22 @@
 
 namespace engine {
 
-std::pair<double, double> automaticDisplayLimits(const Image &image) {
+std::pair<double, double> automaticDisplayLimits(const Image &image) { return automaticDisplayLimits({&image}); }
+
+std::pair<double, double> automaticDisplayLimits(const std::vector<const Image *> &planes) {
     // A quarter of a million samples place the percentiles far closer than a screen's grey
     // levels can show, and keep every open and save of a large frame fast.
     constexpr std::size_t kMaxSamples = 1 << 18;
-    const std::size_t count = image.pixels.size();
+    std::size_t count = 0;
+    for (const Image *plane : planes)
+        count += plane->pixels.size();
     const std::size_t step = std::max<std::size_t>(1, count / kMaxSamples);
     std::vector<float> samples;
-    samples.reserve(count / step + 1);
-    for (std::size_t i = 0; i < count; i += step)
-        if (std::isfinite(image.pixels[i]))
-            samples.push_back(image.pixels[i]);
+    samples.reserve(count / step + planes.size());
+    for (const Image *plane : planes)
+        for (std::size_t i = 0; i < plane->pixels.size(); i += step)
+            if (std::isfinite(plane->pixels[i]))
+                samples.push_back(plane->pixels[i]);
     if (samples.empty())
         return {0.0, 1.0};
 

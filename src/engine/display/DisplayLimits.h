@@ -1,6 +1,7 @@
 #pragma once
 
 #include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -10,5 +11,8 @@ struct Image;
 /// its finite pixels, so that the sky shows and a few hot pixels or bright stars do not
 /// flatten it. Always low < high; an image without finite pixels gives 0 and 1.
 std::pair<double, double> automaticDisplayLimits(const Image &image);
+/// The same over the pixels of every plane together (a colour image's red, green and blue),
+/// so that one pair of limits shows the whole image with its colours in balance.
+std::pair<double, double> automaticDisplayLimits(const std::vector<const Image *> &planes);
 
 } // namespace engine

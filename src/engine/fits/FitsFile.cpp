@@ -290,6 +290,7 @@ struct FitsImageReader::Impl {
     FitsHandle file;
     int width = 0;
     int height = 0;
+    int planes = 1;
     FitsHeader header;
     int bitpix = FLOAT_IMG;
     bool compressed = false;
@@ -350,7 +351,9 @@ FitsImageReader::FitsImageReader(const std::string &path) : impl_(std::make_uniq
     std::uint64_t planes = 1;
     for (std::size_t i = 2; i < axes.size(); ++i)
         planes *= static_cast<std::uint64_t>(axes[i]);
-    if (planes > 1)
+    if (axes.size() == 3 && planes == 3)
+        impl_->planes = 3;
+    else if (planes > 1)
         impl_->header.appendCard("HISTORY Plane 1 of " + std::to_string(planes) +
                                  " of a 3-D image was read; the other planes were left out.");
 }
@@ -361,9 +364,12 @@ FitsImageReader &FitsImageReader::operator=(FitsImageReader &&) noexcept = defau
 
 int FitsImageReader::width() const { return impl_->width; }
 int FitsImageReader::height() const { return impl_->height; }
+int FitsImageReader::planeCount() const { return impl_->planes; }
 const FitsHeader &FitsImageReader::header() const { return impl_->header; }
 
-void FitsImageReader::readRows(int firstRow, int rowCount, float *out) const {
+void FitsImageReader::readRows(int firstRow, int rowCount, float *out, int plane) const {
+    if (plane < 0 || plane >= impl_->planes)
+        throw standardError(err::SubscriptOutOfRange, "plane " + std::to_string(plane) + " of " + impl_->path);
     if (firstRow < 0 || rowCount < 0 || firstRow > impl_->height - rowCount)
         throw standardError(err::SubscriptOutOfRange, "rows " + std::to_string(firstRow) + " to " +
                                                           std::to_string(firstRow + rowCount - 1) + " of " +
@@ -371,8 +377,9 @@ void FitsImageReader::readRows(int firstRow, int rowCount, float *out) const {
     if (rowCount == 0)
         return;
     const auto width = static_cast<LONGLONG>(impl_->width);
+    const LONGLONG planeStart = plane * width * impl_->height;
     int status = 0;
-    impl_->read(firstRow * width + 1, rowCount * width, out, status);
+    impl_->read(planeStart + firstRow * width + 1, rowCount * width, out, status);
     if (status != 0)
         throw badFits(impl_->path, status);
 }
@@ -386,6 +393,20 @@ Image FitsImageReader::readImage() const {
     }
     readRows(0, impl_->height, image.pixels.data());
     return image;
+}
+
+std::vector<Image> FitsImageReader::readPlanes() const {
+    std::vector<Image> planes;
+    planes.push_back(readImage());
+    try {
+        for (int plane = 1; plane < impl_->planes; ++plane)
+            planes.emplace_back(impl_->width, impl_->height);
+    } catch (const std::bad_alloc &) {
+        throw standardError(err::OutOfMemory, "reading " + impl_->path);
+    }
+    for (int plane = 1; plane < impl_->planes; ++plane)
+        readRows(0, impl_->height, planes[static_cast<std::size_t>(plane)].pixels.data(), plane);
+    return planes;
 }
 
 namespace {
@@ -535,13 +556,26 @@ void syncToDisk(const std::string &path) {
 
 namespace {
 
+/// A document's planes: one, or three (red, green, blue) of one size, none of them empty.
+void checkPlanes(const std::string &path, const std::vector<const Image *> &planes) {
+    if (planes.size() != 1 && planes.size() != 3)
+        throw standardError(err::InvalidCall, "an image has 1 or 3 planes, not " + std::to_string(planes.size()) +
+                                                  ", to save in " + path);
+    for (const Image *plane : planes)
+        if (plane->empty())
+            throw standardError(err::InvalidCall, "no image to save in " + path);
+    for (const Image *plane : planes)
+        if (plane->width != planes.front()->width || plane->height != planes.front()->height)
+            throw standardError(err::InvalidCall, "the planes to save in " + path + " differ in size");
+}
+
 /// Writes the file under a temporary name beside the target and renames it over the target
 /// once complete: an image HDU of imageType (cfitsio's), the cards, then writePixels.
 template <class WritePixels>
-void writeFitsSafely(const std::string &path, const Image &image, const FitsHeader &cards, int imageType,
-                     WritePixels writePixels) {
-    if (image.empty())
-        throw standardError(err::InvalidCall, "no image to save in " + path);
+void writeFitsSafely(const std::string &path, const std::vector<const Image *> &planes, const FitsHeader &cards,
+                     int imageType, WritePixels writePixels) {
+    checkPlanes(path, planes);
+    const Image &image = *planes.front();
     std::error_code error;
     // Replace what a link points to, not the link itself.
     fs::path target = fs::is_symlink(path, error) ? fs::weakly_canonical(path, error) : fs::path(path);
@@ -559,8 +593,8 @@ void writeFitsSafely(const std::string &path, const Image &image, const FitsHead
     std::unique_ptr<TemporaryFile> temporary;
     FitsHandle file = createTemporaryFits(target, temporary);
     int status = 0;
-    long axes[2] = {image.width, image.height};
-    fits_create_img(file.get(), imageType, 2, axes, &status);
+    long axes[3] = {image.width, image.height, static_cast<long>(planes.size())};
+    fits_create_img(file.get(), imageType, planes.size() == 1 ? 2 : 3, axes, &status);
     if (status == 0)
         writeCards(file.get(), cards, status);
     if (status == 0)
@@ -594,19 +628,43 @@ FitsHeader withDisplayLimits(const FitsHeader &header, double displayBlack, doub
 
 void writeFits16(const std::string &path, const Image &image, const FitsHeader &header, double displayBlack,
                  double displayWhite) {
+    writeFits16(path, std::vector<const Image *>{&image}, header, displayBlack, displayWhite);
+}
+
+void writeFits16(const std::string &path, const std::vector<const Image *> &planes, const FitsHeader &header,
+                 double displayBlack, double displayWhite) {
+    checkPlanes(path, planes);
     FitsHeader cards = withDisplayLimits(header, displayBlack, displayWhite);
-    const Stored16 stored = toStored16(image);
+    // Plane by plane into one buffer: the counts of clipped pixels cover the whole image.
+    Stored16 stored = toStored16(*planes.front());
+    for (std::size_t i = 1; i < planes.size(); ++i) {
+        Stored16 one = toStored16(*planes[i]);
+        stored.pixels.insert(stored.pixels.end(), one.pixels.begin(), one.pixels.end());
+        stored.blank += one.blank;
+        stored.below += one.below;
+        stored.above += one.above;
+    }
     if (const std::string history = clippingHistory(stored); !history.empty())
         cards.set("HISTORY", history);
-    writeFitsSafely(path, image, cards, USHORT_IMG, [&](fitsfile *file, int &status) { writePixels(file, stored, status); });
+    writeFitsSafely(path, planes, cards, USHORT_IMG, [&](fitsfile *file, int &status) { writePixels(file, stored, status); });
 }
 
 void writeFitsFloat(const std::string &path, const Image &image, const FitsHeader &header, double displayBlack,
                     double displayWhite) {
-    writeFitsSafely(path, image, withDisplayLimits(header, displayBlack, displayWhite), FLOAT_IMG,
+    writeFitsFloat(path, std::vector<const Image *>{&image}, header, displayBlack, displayWhite);
+}
+
+void writeFitsFloat(const std::string &path, const std::vector<const Image *> &planes, const FitsHeader &header,
+                    double displayBlack, double displayWhite) {
+    writeFitsSafely(path, planes, withDisplayLimits(header, displayBlack, displayWhite), FLOAT_IMG,
                     [&](fitsfile *file, int &status) {
-                        fits_write_img(file, TFLOAT, 1, static_cast<LONGLONG>(image.pixels.size()),
-                                       const_cast<float *>(image.pixels.data()), &status);
+                        LONGLONG first = 1;
+                        for (const Image *plane : planes) {
+                            const auto count = static_cast<LONGLONG>(plane->pixels.size());
+                            fits_write_img(file, TFLOAT, first, count, const_cast<float *>(plane->pixels.data()),
+                                           &status);
+                            first += count;
+                        }
                     });
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -12,7 +13,8 @@ namespace engine {
 /// when the primary HDU is empty (its header then includes the primary's cards, see
 /// FitsHeader::inheritFrom). Plain or gzip-compressed files, any BITPIX; BSCALE and BZERO
 /// are applied; float pixels keep NaN and +-Inf. A 3-D cube gives its first plane (the
-/// header then says so in a HISTORY card). Axes that do not fit the file are refused
+/// header then says so in a HISTORY card), except a colour image of three planes (NAXIS3 =
+/// 3: red, green, blue), whose planes readPlanes gives. Axes that do not fit the file are refused
 /// before anything is allocated.
 /// Every failure is an AutomationError naming the file: 53 missing, err::NotFits,
 /// err::BadFits (truncated or malformed), err::NoImage.
@@ -25,13 +27,17 @@ public:
 
     int width() const;
     int height() const;
+    /// 3 for a colour image (NAXIS3 = 3), else 1.
+    int planeCount() const;
     const FitsHeader &header() const;
 
-    /// Reads rows [firstRow, firstRow + rowCount) into out (rowCount * width floats).
-    void readRows(int firstRow, int rowCount, float *out) const;
+    /// Reads rows [firstRow, firstRow + rowCount) of a plane into out (rowCount * width floats).
+    void readRows(int firstRow, int rowCount, float *out, int plane = 0) const;
 
-    /// Reads the whole image.
+    /// Reads the whole of plane 0 (a colour image's red).
     Image readImage() const;
+    /// Reads every plane: one, or red, green and blue.
+    std::vector<Image> readPlanes() const;
 
 private:
     struct Impl;
@@ -47,10 +53,17 @@ private:
 /// 75 naming the file.
 void writeFits16(const std::string &path, const Image &image, const FitsHeader &header,
                  double displayBlack, double displayWhite);
+/// The planes of a document, all of one size: one is written as above, three (red, green,
+/// blue) as a colour image with NAXIS3 = 3. Another count raises 5.
+void writeFits16(const std::string &path, const std::vector<const Image *> &planes, const FitsHeader &header,
+                 double displayBlack, double displayWhite);
 
 /// Writes an image as 32-bit floating-point FITS (BITPIX -32), every value as it is (NaN
 /// stays NaN), with the header's cards and the display limits, safely as writeFits16 does.
 void writeFitsFloat(const std::string &path, const Image &image, const FitsHeader &header,
+                    double displayBlack, double displayWhite);
+/// One plane or three, as writeFits16 takes them.
+void writeFitsFloat(const std::string &path, const std::vector<const Image *> &planes, const FitsHeader &header,
                     double displayBlack, double displayWhite);
 
 /// True when writeFits16 would store every pixel exactly: whole numbers from 0 to 65535.

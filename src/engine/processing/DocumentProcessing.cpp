@@ -3,6 +3,7 @@
 #include "engine/core/ErrorNumbers.h"
 #include "engine/processing/BackgroundRemoval.h"
 #include "engine/processing/BadPixelMap.h"
+#include "engine/processing/Debayer.h"
 #include "engine/processing/FourierFilters.h"
 #include "engine/processing/ImageGeometry.h"
 #include "engine/processing/KernelFilters.h"
@@ -77,6 +78,16 @@ int kernelSize(int type, std::optional<double> argument) {
     if (size != 3.0 && size != 5.0 && size != 7.0)
         throw standardError(err::InvalidCall, "KernelFilter size must be 3, 5 or 7, not " + std::to_string(size));
     return static_cast<int>(size);
+}
+
+/// A method by its automation value. The switch names every method, so that a new one
+/// cannot be forgotten here (the build warns of an enumeration value not handled).
+std::optional<DebayerMethod> debayerMethodOf(int value) {
+    const auto method = static_cast<DebayerMethod>(value);
+    switch (method) {
+    case DebayerMethod::Bilinear: return method;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -185,6 +196,31 @@ void Document::UnsharpMask(int filter, double weight, bool geometricMask, double
     const SharpenBlur blur = sharpenBlurOf(filter, "UnsharpMask");
     requireImage("UnsharpMask");
     withMemoryCheck("UnsharpMask", [&] { unsharpMask(image_, blur, weight, geometricMask, cutoff); });
+    keepDisplayLimitsMeaningful();
+}
+
+void Document::Debayer(int method, const std::string &pattern) {
+    requireImage("Debayer");
+    const std::string name = displayName_.empty() ? std::string("the image") : displayName_;
+    const std::optional<DebayerMethod> chosenMethod = debayerMethodOf(method);
+    if (!chosenMethod)
+        throw standardError(err::InvalidCall, "Debayer method " + std::to_string(method) + " is unknown (" + name + ")");
+    if (planeCount() == 3)
+        throw standardError(err::InvalidCall, "Debayer: " + name + " holds colour planes already");
+    std::optional<BayerPattern> cell = bayerPattern();
+    if (!pattern.empty()) {
+        cell = BayerPattern::fromName(pattern);
+        if (!cell)
+            throw standardError(err::InvalidCall, "Debayer pattern \"" + pattern + "\" is not RGGB, BGGR, GRBG or GBRG (" +
+                                                      name + ")");
+    }
+    if (!cell)
+        throw standardError(err::InvalidCall, "Debayer: " + name + " has no Bayer pattern in its header; choose one");
+    auto planes = withMemoryCheck("Debayer", [&] { return debayer(image_, *cell, *chosenMethod); });
+    image_ = std::move(planes[0]);
+    morePlanes_ = {std::move(planes[1]), std::move(planes[2])};
+    removeBayerPattern(header_);
+    header_.appendCard("HISTORY Debayered (" + cell->name() + ", " + debayerMethodName(*chosenMethod) + ")");
     keepDisplayLimitsMeaningful();
 }
 

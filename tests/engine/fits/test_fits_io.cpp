@@ -165,13 +165,39 @@ TEST(FitsRead, TakesTheFirstPlaneOfACubeAndSaysSo) {
     TemporaryFolder folder;
     const auto path = folder.file("cube.fit");
     const Image first = testfits::makeImage(4, 3, [](int x, int y) { return x + 4 * y; });
-    testfits::writeFitsCube(path, {first, Image(4, 3, 99.0f), Image(4, 3, -5.0f)});
+    // Three planes are a colour image; a cube of any other depth is not.
+    testfits::writeFitsCube(path, {first, Image(4, 3, 99.0f), Image(4, 3, -5.0f), Image(4, 3, 7.0f)});
 
     const FitsImageReader reader(path);
+    EXPECT_EQ(reader.planeCount(), 1);
     EXPECT_EQ(reader.readImage().pixels, first.pixels);
+    ASSERT_EQ(reader.readPlanes().size(), 1u);
     const auto history = reader.header().get("HISTORY");
     ASSERT_TRUE(std::holds_alternative<std::string>(history));
-    EXPECT_NE(std::get<std::string>(history).find("Plane 1 of 3"), std::string::npos);
+    EXPECT_NE(std::get<std::string>(history).find("Plane 1 of 4"), std::string::npos);
+}
+
+TEST(FitsRead, ReadsEveryPlaneOfAColourImage) {
+    TemporaryFolder folder;
+    const auto path = folder.file("colour.fit");
+    const Image red = testfits::makeImage(4, 3, [](int x, int y) { return x + 4 * y; });
+    const Image green = testfits::makeImage(4, 3, [](int x, int y) { return 100 + x * y; });
+    const Image blue = testfits::makeImage(4, 3, [](int x, int y) { return -x - y; });
+    testfits::writeFitsCube(path, {red, green, blue});
+
+    const FitsImageReader reader(path);
+    EXPECT_EQ(reader.planeCount(), 3);
+    const auto planes = reader.readPlanes();
+    ASSERT_EQ(planes.size(), 3u);
+    EXPECT_EQ(planes[0].pixels, red.pixels);
+    EXPECT_EQ(planes[1].pixels, green.pixels);
+    EXPECT_EQ(planes[2].pixels, blue.pixels);
+    EXPECT_EQ(reader.readImage().pixels, red.pixels);
+    std::vector<float> row(4);
+    reader.readRows(2, 1, row.data(), 2);
+    EXPECT_EQ(row, std::vector<float>(blue.pixels.begin() + 8, blue.pixels.end()));
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(reader.header().get("HISTORY")));
+    expectError(engine::err::SubscriptOutOfRange, path, [&] { reader.readRows(0, 1, row.data(), 3); });
 }
 
 TEST(FitsRead, BadFilesRaiseTheirNumberNamingTheFile) {
