@@ -9,7 +9,9 @@
 
 namespace engine {
 
-enum class DebayerMethod { Bilinear = 0 };
+/// Bilinear: quick, soft, with colour fringes along sharp edges. RCD (ratio corrected
+/// demosaicing): the method for star fields (RcdDebayer.cpp says why).
+enum class DebayerMethod { Bilinear = 0, RCD = 1 };
 
 /// A method by its name (any case); nullopt for any other text.
 std::optional<DebayerMethod> debayerMethodFromName(const std::string &name);

@@ -1,0 +1,166 @@
+#include "ColourStarField.h"
+
+#include "engine/processing/Debayer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using engine::DebayerMethod;
+using engine::Image;
+
+namespace {
+
+const std::vector<DebayerMethod> kMethods{DebayerMethod::Bilinear, DebayerMethod::RCD};
+
+constexpr int kWidth = 200, kHeight = 168;
+constexpr int kBorder = 4; // left out of the accuracy figures
+
+/// PSNR (dB) of the three planes against the truth, over the frame less its border, with
+/// the truth's brightest pixel as the peak.
+double psnr(const colour::Planes &result, const colour::Planes &truth) {
+    double squares = 0.0, peak = 0.0;
+    long count = 0;
+    for (std::size_t c = 0; c < 3; ++c)
+        for (int y = kBorder; y < truth[c].height - kBorder; ++y)
+            for (int x = kBorder; x < truth[c].width - kBorder; ++x) {
+                const double error = result[c].at(x, y) - truth[c].at(x, y);
+                squares += error * error;
+                peak = std::max(peak, static_cast<double>(truth[c].at(x, y)));
+                ++count;
+            }
+    return 10.0 * std::log10(peak * peak / (squares / static_cast<double>(count)));
+}
+
+/// The largest colour fringe at any star's edge: over the ring from 1 to 2 FWHM from its
+/// centre, the error of the colour differences (red - green, blue - green) against the
+/// truth's, relative to the star's peak. (Inside 1 FWHM the red and blue samples, 2 px
+/// apart, cannot follow a 2.5 px star's core: that is the core's colour, not a fringe.)
+double largestFringe(const colour::Planes &result, const colour::Planes &truth, const std::vector<colour::Star> &stars) {
+    double largest = 0.0;
+    for (const colour::Star &s : stars) {
+        const double inner = s.fwhm, outer = 2.0 * s.fwhm;
+        for (int y = static_cast<int>(s.y - outer); y <= static_cast<int>(s.y + outer) + 1; ++y)
+            for (int x = static_cast<int>(s.x - outer); x <= static_cast<int>(s.x + outer) + 1; ++x) {
+                const double r2 = (x - s.x) * (x - s.x) + (y - s.y) * (y - s.y);
+                if (r2 < inner * inner || r2 > outer * outer)
+                    continue;
+                for (const std::size_t c : {std::size_t{0}, std::size_t{2}}) {
+                    const double difference = result[c].at(x, y) - result[1].at(x, y);
+                    const double trueDifference = truth[c].at(x, y) - truth[1].at(x, y);
+                    largest = std::max(largest, std::fabs(difference - trueDifference) / s.peak);
+                }
+            }
+    }
+    return largest;
+}
+
+struct Accuracy {
+    double psnr, fringe;
+};
+
+Accuracy accuracyOf(const std::string &patternName, DebayerMethod method) {
+    const auto stars = colour::starsFor(kWidth, kHeight);
+    const auto truth = colour::truthOf(kWidth, kHeight, stars);
+    const Image mosaic = colour::mosaicOf(truth, colour::pattern(patternName), 4.0);
+    const auto result = engine::debayer(mosaic, colour::pattern(patternName), method);
+    return {psnr(result, truth), largestFringe(result, truth, stars)};
+}
+
+} // namespace
+
+TEST(Debayer, MethodsAreNamedBothWays) {
+    for (const DebayerMethod method : kMethods) {
+        const std::string name = engine::debayerMethodName(method);
+        EXPECT_EQ(engine::debayerMethodFromName(name), method) << name;
+    }
+    EXPECT_EQ(engine::debayerMethodFromName("rcd"), DebayerMethod::RCD);
+    EXPECT_EQ(std::string(engine::debayerMethodName(DebayerMethod::RCD)), "RCD");
+    EXPECT_FALSE(engine::debayerMethodFromName("VNG"));
+}
+
+TEST(Debayer, EveryPixelKeepsItsOwnColourExactly) {
+    const auto truth = colour::truthOf(kWidth, kHeight, colour::starsFor(kWidth, kHeight));
+    for (const auto &name : colour::everyPattern())
+        for (const DebayerMethod method : kMethods) {
+            SCOPED_TRACE(name + " " + engine::debayerMethodName(method));
+            const auto pattern = colour::pattern(name);
+            const Image mosaic = colour::mosaicOf(truth, pattern, 4.0);
+            const auto planes = engine::debayer(mosaic, pattern, method);
+            long changed = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    changed += planes[static_cast<std::size_t>(pattern.colourAt(x, y))].at(x, y) != mosaic.at(x, y);
+            EXPECT_EQ(changed, 0);
+        }
+}
+
+TEST(Debayer, RcdComesAtLeast3dBCloserToTheTruthThanBilinear) {
+    for (const auto &name : colour::everyPattern()) {
+        const double bilinear = accuracyOf(name, DebayerMethod::Bilinear).psnr;
+        const double rcd = accuracyOf(name, DebayerMethod::RCD).psnr;
+        EXPECT_GE(rcd, bilinear + 3.0) << name;
+    }
+}
+
+TEST(Debayer, RcdLeavesNoColourFringeAboveTwoPercentAroundStars) {
+    for (const auto &name : colour::everyPattern()) {
+        const double bilinear = accuracyOf(name, DebayerMethod::Bilinear).fringe;
+        const double rcd = accuracyOf(name, DebayerMethod::RCD).fringe;
+        EXPECT_LT(rcd, 0.02) << name;
+        EXPECT_GT(bilinear, 0.02) << name << ": the measure sees bilinear's fringes";
+    }
+}
+
+TEST(Debayer, UniformFieldsComeBackExactly) {
+    struct Case {
+        const char *label;
+        int width, height;
+        std::array<float, 3> levels;
+    };
+    const std::vector<Case> cases{
+        {"grey", 64, 48, {1234.5f, 1234.5f, 1234.5f}},
+        {"colour", 64, 48, {3000.0f, 6000.0f, 1500.0f}},
+        {"colour, odd size", 63, 47, {0.25f, 0.75f, 0.125f}},
+        {"colour, smaller than the edge band", 7, 5, {3000.0f, 6000.0f, 1500.0f}},
+    };
+    for (const Case &c : cases)
+        for (const auto &name : colour::everyPattern())
+            for (const DebayerMethod method : kMethods) {
+                SCOPED_TRACE(std::string(c.label) + " " + name + " " + engine::debayerMethodName(method));
+                const auto truth = colour::uniform(c.width, c.height, c.levels);
+                const auto planes = engine::debayer(colour::mosaicOf(truth, colour::pattern(name), 0.0),
+                                                    colour::pattern(name), method);
+                for (std::size_t p = 0; p < 3; ++p)
+                    EXPECT_EQ(planes[p].pixels, truth[p].pixels) << "plane " << p;
+            }
+}
+
+TEST(Debayer, BlankPixelsStayWithinTwoPixels) {
+    const std::vector<std::pair<int, int>> blanks{{40, 40}, {41, 40}, {40, 41}, {41, 41}, {80, 23}, {2, 60}, {99, 99}};
+    const auto truth = colour::truthOf(kWidth, kHeight, colour::starsFor(kWidth, kHeight));
+    for (const auto &name : colour::everyPattern())
+        for (const DebayerMethod method : kMethods) {
+            SCOPED_TRACE(name + " " + engine::debayerMethodName(method));
+            const auto pattern = colour::pattern(name);
+            Image mosaic = colour::mosaicOf(truth, pattern, 4.0);
+            for (const auto &[x, y] : blanks)
+                mosaic.at(x, y) = std::numeric_limits<float>::quiet_NaN();
+            const auto planes = engine::debayer(mosaic, pattern, method);
+            long spread = 0, filled = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    const bool near = std::any_of(blanks.begin(), blanks.end(), [&](const auto &b) {
+                        return std::abs(b.first - x) <= 2 && std::abs(b.second - y) <= 2;
+                    });
+                    for (std::size_t p = 0; p < 3; ++p)
+                        spread += !near && !std::isfinite(planes[p].at(x, y));
+                }
+            for (const auto &[x, y] : blanks)
+                filled += !std::isnan(planes[static_cast<std::size_t>(pattern.colourAt(x, y))].at(x, y));
+            EXPECT_EQ(spread, 0);
+            EXPECT_EQ(filled, 0) << "a blank pixel's own colour stays blank";
+        }
+}
