@@ -104,7 +104,8 @@ int kernelSize(int type, std::optional<double> argument) {
 std::optional<DebayerMethod> debayerMethodOf(int value) {
     const auto method = static_cast<DebayerMethod>(value);
     switch (method) {
-    case DebayerMethod::Bilinear: return method;
+    case DebayerMethod::Bilinear:
+    case DebayerMethod::RCD: return method;
     }
     return std::nullopt;
 }
