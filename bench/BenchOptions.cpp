@@ -85,7 +85,7 @@ std::string usageText() {
            "  --row-order O      how those frames store their rows: top-down (as capture programs\n"
            "                     write them, the default) or bottom-up (ROWORDER)\n"
            "  --debayer M        how lights with a Bayer pattern are debayered right after their\n"
-           "                     calibration: bilinear (default)\n"
+           "                     calibration: bilinear or rcd (default rcd)\n"
            "  --colour-accuracy FILE  only measure the colours of the 3-plane stack FILE (red, green,\n"
            "                     blue, registered on the first light) against the truth of the\n"
            "                     colour night in --input (its colour_truth.csv), e.g. another tool's\n"

@@ -19,7 +19,7 @@ struct BenchOptions {
     int lights = 20;            // light frames, for a synthetic night
     std::optional<engine::BayerPattern> colour; // a synthetic colour night of this pattern
     bool bottomUp = false;      // its frames store their rows bottom-up
-    engine::DebayerMethod debayer = engine::DebayerMethod::Bilinear; // lights with a pattern, after calibration
+    engine::DebayerMethod debayer = engine::DebayerMethod::RCD; // lights with a pattern, after calibration
     std::string colourAccuracyOf; // only measure this colour stack against --input's colour truth
     int scaleType = 1;          // CalScaleType
     bool median = true;         // median (else average) combine of every kind

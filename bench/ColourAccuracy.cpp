@@ -14,7 +14,7 @@ namespace {
 using engine::Image;
 
 constexpr double aperture = 6.0, ringInner = 9.0, ringOuter = 13.0;
-constexpr double isolation = 12.0, margin = 80.0, faintest = 3000.0;
+constexpr double isolation = 12.0, margin = 80.0, faintest = 10000.0;
 
 double median(std::vector<float> values) {
     return values.empty() ? NAN : engine::medianInPlace(values.data(), values.size());

@@ -25,7 +25,8 @@ struct ColourFigures {
 /// aperture sums of 6 pixels' radius above the median of a ring from 9 to 13 pixels, for
 /// every star with no other within 12 pixels, at least 80 pixels inside the frame, off the
 /// nebula (4 sigmas from its centre: its curved glow is no flat sky) and of a green flux of
-/// at least 3000 ADU; the nebula's mean within half its sigma of its centre
+/// at least 10000 ADU (in one light, a fainter star's red or blue is lost in its sky's noise
+/// by several %); the nebula's mean within half its sigma of its centre
 /// above the median of a ring from 3.5 to 4.5 sigmas, star surroundings left out. Ratios
 /// do not depend on the stack's scale (a tool may store 0 to 1).
 ColourFigures measureColour(const std::vector<engine::Image> &planes, const ColourTruth &truth);

@@ -119,8 +119,11 @@ std::vector<std::string> stackLights(StageMeter &meter, const std::vector<std::s
         table = engine::frameTableOf(result.report, prepared.align);
         const fs::path stackPath =
             fs::path(folder) / (std::string("stack_") + alignNames[align] + "_" + combineNames[combine] + ".fit");
-        const auto [black, white] = engine::automaticDisplayLimits(result.image);
-        engine::writeFits16(stackPath.string(), result.image, result.header, black, white);
+        std::vector<const engine::Image *> planes{&result.image};
+        for (const engine::Image &plane : result.colourPlanes)
+            planes.push_back(&plane);
+        const auto [black, white] = engine::automaticDisplayLimits(planes);
+        engine::writeFits16(stackPath.string(), planes, result.header, black, white);
         meter.stop();
         stacks.push_back(stackPath.string());
         std::printf("  stacked image %s\n", stackPath.c_str());

@@ -19,7 +19,7 @@ bench::ColourTruth fieldTruth() {
     bench::ColourTruth truth;
     for (int i = 0; i < 12; ++i) // a grid of stars of every colour, well apart
         truth.stars.push_back(bench::colouredStar(100.0 + 70.0 * (i % 4) + 0.3 * i, 100.0 + 70.0 * (i / 4) + 0.17 * i,
-                                                  4000.0 + 3000.0 * i, i / 11.0, (i % 3) / 2.0));
+                                                  12000.0 + 3000.0 * i, i / 11.0, (i % 3) / 2.0));
     truth.stars.push_back({20.0, 20.0, 50000.0, 3.0, 3.0}); // too near the edge to count
     truth.nebula = {135.0, 135.0, 10.0, 400.0, 1.9, 0.7}; // between four stars
     return truth;
