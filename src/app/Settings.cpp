@@ -97,6 +97,7 @@ void loadSettings(Program &program) {
         if (method->isChecked())
             rerunRule(*method);
     loadRow(program, row("chkRemoveBlooming"));
+    loadRows(program, rowRange("chkDebayer", "cboBayerPattern"));
 
     loadRow(program, row("txtMaxStretch"));
     loadRow(program, row("txtMinStretch"));

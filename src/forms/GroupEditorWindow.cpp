@@ -103,6 +103,8 @@ void GroupEditorWindow::createNameFields() {
     Combo1->setCurrentIndex(0);
     Combo1->setToolTip(QStringLiteral("Camera bin mode."));
     twips::place(*Combo1, 6000, 780, 975, 315);
+    lblPattern = label(*this, "lblPattern", {}, 6000, 1110, 1320);
+    lblPattern->setToolTip(QStringLiteral("The Bayer pattern of the group's colour frames; empty for monochrome frames."));
     Label4 = label(*this, "Label4", QStringLiteral("Exposure length:"), 7320, 780, 1425, Qt::AlignRight);
     Text2 = textBox(*this, "Text2", {}, QStringLiteral("Length of exposure in seconds or minutes; plain text."), 8760,
                     780, 975);

@@ -34,6 +34,7 @@ public:
     QLineEdit *Text1 = nullptr;
     QLabel *Label3 = nullptr;
     QComboBox *Combo1 = nullptr;
+    QLabel *lblPattern = nullptr; // the Bayer pattern of a colour group's frames
     QLabel *Label4 = nullptr;
     QLineEdit *Text2 = nullptr;
 

@@ -28,6 +28,7 @@ ProcessingWindow::ProcessingWindow(QWidget *parent)
     auto *left = new QVBoxLayout;
     left->addWidget(createBackground());
     left->addWidget(createMiscellaneous());
+    left->addWidget(createColour());
     left->addWidget(createRepairAndPixels());
     left->addStretch();
     columns->addLayout(left);

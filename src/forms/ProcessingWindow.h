@@ -35,6 +35,11 @@ public:
     QPushButton *Command2 = nullptr;
     QCheckBox *chkScrub = nullptr;
 
+    // Colour: raw frames of one-shot-colour cameras
+    QCheckBox *chkDebayer = nullptr;
+    QComboBox *cboDebayerMethod = nullptr;
+    QComboBox *cboBayerPattern = nullptr;
+
     // Repair map, dead and hot pixels
     QComboBox *Combo1 = nullptr;
     QCheckBox *chkKernel_Dead = nullptr;
@@ -98,6 +103,7 @@ protected:
 private:
     QGroupBox *createBackground();
     QGroupBox *createMiscellaneous();
+    QGroupBox *createColour();
     QWidget *createRepairAndPixels();
     QGroupBox *createSharpening();
     QGroupBox *createDigitalDevelopment(QWidget &parent);
@@ -110,6 +116,7 @@ private:
     // it becomes selected.
     void connectRules();
     void connectSharpeningRules();
+    void connectColourRules();
     void enableKernelSizes(bool enabled);
     QList<QWidget *> ddpControls() const;
     QList<QWidget *> kernelTypes() const;

@@ -67,6 +67,7 @@ void ProcessingWindow::connectRules() {
     onSelected(optMisc_Resize, this, [this] { enableAll({txtMisc_Width, txtMisc_Height}, true); });
 
     connectSharpeningRules();
+    connectColourRules();
 
     // Each FFT type remembers its own cutoff.
     onSelected(optFFT_High, this, [this] { txtFFT_Cutoff->setText(FFT_High); });

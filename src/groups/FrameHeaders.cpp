@@ -4,6 +4,7 @@
 #include "engine/automation/ObjectRegistry.h"
 #include "engine/core/ErrorNumbers.h"
 #include "forms/GroupEditorWindow.h"
+#include "groups/FrameColour.h"
 #include "state/EngineCall.h"
 #include "state/EnginePath.h"
 #include "state/NumberFormat.h"
@@ -259,14 +260,17 @@ void readFrameAttributes(Program &program, const QString &path, std::optional<Fr
     fillExposure(program, addedAs ? kindLabel(*addedAs) : imageType, firstFrame, path, exposure);
 }
 
-void addFrames(Program &program, const QStringList &paths, FrameKind kind) {
-    if (paths.isEmpty())
+void addFrames(Program &program, const QStringList &chosen, FrameKind kind) {
+    if (chosen.isEmpty())
         return;
-    QString folder = QDir::toNativeSeparators(QFileInfo(paths.first()).absolutePath());
+    QString folder = QDir::toNativeSeparators(QFileInfo(chosen.first()).absolutePath());
     if (!folder.endsWith(QDir::separator()))
         folder += QDir::separator();
     lastFolder(program.state, kind) = folder;
     program.state.lastAddFolder = folder;
+    const QStringList paths = framesOfGroupColour(program, chosen);
+    if (paths.isEmpty())
+        return;
 
     QListWidget &list = frameList(*program.frmDetails, kind);
     const qsizetype last = paths.size() - 1;

@@ -11,7 +11,8 @@ class Program;
 
 /// Appends the chosen frames (full paths, in the dialog's order) to the kind's list,
 /// checking their headers against the first of them and reading the attributes of the
-/// last one. Sets the kind's last folder. Errors of the engine propagate.
+/// last one. Frames of another Bayer pattern than the group's are refused first
+/// (framesOfGroupColour). Sets the kind's last folder. Errors of the engine propagate.
 void addFrames(Program &program, const QStringList &paths, FrameKind kind);
 
 /// Checks a frame's header cards against the reference values. Position 1 (a lone frame)

@@ -1,5 +1,7 @@
 #include "groups/GroupEditorActions.h"
 
+#include "groups/FrameColour.h"
+
 #include "engine/automation/Application.h"
 #include "engine/core/ErrorNumbers.h"
 #include "forms/FitsHeaderWindow.h"
@@ -124,6 +126,7 @@ void connectGroupEditor(Program &program) {
         QObject::connect(list, &QListWidget::itemDoubleClicked, &editor,
                          [&program, list] { showFrameHeader(program, *list); });
     }
+    connectGroupPatternLabel(editor);
     QObject::connect(editor.Command7, &QPushButton::clicked, &editor, [&program] { clearAllSelected(program); });
     QObject::connect(editor.Command5, &QPushButton::clicked, &editor, [&program] { clearAll(program); });
     QObject::connect(&editor, &GroupEditorWindow::shiftPressedOnAddButton, &editor,

@@ -96,6 +96,17 @@ QString methodLines(const AlignCombineWindow &window) {
            (selection.isEmpty() ? QString() : line(selection));
 }
 
+// Debayering is no processing option (it runs whether processing does or not), so its
+// line follows the processing lines, or the line saying there are none.
+QString colourLine(const ProcessingWindow &process) {
+    if (!process.chkDebayer->isChecked())
+        return QString();
+    const QString pattern = process.cboBayerPattern->currentIndex() == 0 ? QStringLiteral("from header")
+                                                                         : process.cboBayerPattern->currentText();
+    return line(QStringLiteral("Debayer: ") + process.cboDebayerMethod->currentText() + QStringLiteral(" (") + pattern +
+                QLatin1Char(')'));
+}
+
 } // namespace
 
 QString optionsSummary(const Program &program) {
@@ -105,6 +116,7 @@ QString optionsSummary(const Program &program) {
     QString text = processingLines(program);
     if (text.isEmpty())
         text = line(QStringLiteral("No processing options active/set."));
+    text += colourLine(*program.frmProcess);
     if (main.options_processing_after_combine->isChecked())
         text += line(QStringLiteral("---> Processing options applied after combine"));
 

@@ -115,6 +115,9 @@ const SettingRow kRows[] = {
     {Processing, R, "txtFFT_Cutoff", "frmProcess", "txtFFT_Cutoff", NormalisedText, "50"},
     {Processing, R, "txtFFT_Weight", "frmProcess", "txtFFT_Weight", NormalisedText, "30"},
     {Processing, R, "chkRemoveBlooming", "frmProcess", "chkRemoveBlooming", Tick, "0"},
+    {Processing, R, "chkDebayer", "frmProcess", "chkDebayer", Tick, "1"},
+    {Processing, R, "cboDebayerMethod", "frmProcess", "cboDebayerMethod", Text, "RCD"},
+    {Processing, R, "cboBayerPattern", "frmProcess", "cboBayerPattern", Text, "From header"},
 
     // Bloom removal passes, saved with the processing options
     {Processing, R, "chkSatLinked", "frmBloomRemoval", "chkSatLinked", Tick, "1"},

@@ -64,7 +64,8 @@ std::vector<Row> roundTripRows(const TestProgram &t) {
         same("optKernel_erode", "False"), same("optKernel_3", "False"), same("optKernel_5", "False"),
         same("optKernel_7", "True"), same("optSharp_FFT", "False"), same("optFFT_High", "False"),
         same("optFFT_Low", "True"), same("txtFFT_Cutoff", "8"), same("txtFFT_Weight", "35"),
-        same("chkRemoveBlooming", "1"),
+        same("chkRemoveBlooming", "1"), same("chkDebayer", "0"), same("cboDebayerMethod", "Bilinear"),
+        same("cboBayerPattern", "GRBG"),
 
         same("chkSatLinked", "0"), same("chkAutoBloomRemoval", "0"), same("chkEnable1", "1"),
         same("chkEnable2", "0"), same("chkEnable3", "1"), same("chkEnable4", "0"), same("txtSat1", "60000"),
@@ -98,7 +99,7 @@ TEST(SettingsRoundTrip, EveryKeyComesBackThroughLoadAndTheFiveSaves) {
     for (const Row &row : rows)
         testedKeys.insert(row.key);
     ASSERT_EQ(testedKeys, tableKeys);
-    ASSERT_EQ(tableKeys.size(), 129u);
+    ASSERT_EQ(tableKeys.size(), 132u);
 
     for (const Row &row : rows)
         stored::set(t, QString::fromLatin1(row.key), row.stored);

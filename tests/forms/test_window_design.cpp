@@ -187,6 +187,9 @@ TEST(WindowDesign, ProcessingWindowControls) {
         {"chkRemoveBlooming", w.chkRemoveBlooming, "Remove blooimg (if available)", kUnticked},
         {"Command2", w.Command2, "Set Bloom Removal Options"},
         {"chkScrub", w.chkScrub, "Scrub bias/dark frames", kUnticked},
+        {"chkDebayer", w.chkDebayer, "Debayer colour frames", kTicked},
+        {"cboDebayerMethod", w.cboDebayerMethod, "RCD"},
+        {"cboBayerPattern", w.cboBayerPattern, "From header"},
         {"Combo1", w.Combo1, ""},
         {"chkKernel_Dead", w.chkKernel_Dead, "Remove dead pixels", kUnticked},
         {"txtKernel_thresholdDead", w.txtKernel_thresholdDead, "80", {}, off},
@@ -230,6 +233,17 @@ TEST(WindowDesign, ProcessingWindowControls) {
     EXPECT_EQ(w.Combo1->count(), 0);
     EXPECT_TRUE(w.Combo1->isEditable());
     EXPECT_TRUE(w.Command1->isDefault());
+    const auto items = [](const QComboBox &list) {
+        QStringList texts;
+        for (int i = 0; i < list.count(); ++i)
+            texts << list.itemText(i);
+        return texts;
+    };
+    EXPECT_EQ(items(*w.cboDebayerMethod), QStringList({"Bilinear", "RCD"}));
+    EXPECT_EQ(items(*w.cboBayerPattern), QStringList({"From header", "RGGB", "BGGR", "GRBG", "GBRG"}));
+    // Fixed lists: a typed pattern could not be checked before a run.
+    EXPECT_FALSE(w.cboDebayerMethod->isEditable());
+    EXPECT_FALSE(w.cboBayerPattern->isEditable());
 }
 
 TEST(WindowDesign, BloomRemovalWindowControls) {

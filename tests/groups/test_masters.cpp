@@ -2,6 +2,8 @@
 
 #include "engine/core/AutomationError.h"
 #include "engine/core/ErrorNumbers.h"
+#include "engine/fits/BayerPattern.h"
+#include "engine/fits/FitsFile.h"
 #include "forms/ProcessingWindow.h"
 #include "groups/FrameKind.h"
 #include "groups/GroupEditorClearing.h"
@@ -161,6 +163,33 @@ TEST_F(Masters, MastersAreBuiltStampedSavedAndThenUsedAlone) {
     for (FrameKind kind : kFrameKinds)
         EXPECT_FALSE(needMaster(program->state, kind));
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(Masters, MastersOfColourFramesKeepTheirPattern) {
+    // A pattern moved by an offset and stored bottom-up: the master must lie over its pixels
+    // as its frames do, so that calibration meets each colour with its own.
+    const auto colourCards = [](const char *type, const char *exposure) {
+        std::vector<testfits::Card> cards = frameCards(type, "-20", exposure);
+        cards.insert(cards.end(), {{"BAYERPAT", "'RGGB'"}, {"XBAYROFF", "1"}, {"ROWORDER", "'BOTTOM-UP'"}});
+        return cards;
+    };
+    bias = {writeFrame("cbias.fit", colourCards("BIAS", "0"), 100)};
+    darks = {writeFrame("cdark.fit", colourCards("DARK", "300"), 150)};
+    flats = {writeFrame("cflat1.fit", colourCards("FLAT", "2"), 20000),
+             writeFrame("cflat2.fit", colourCards("FLAT", "2"), 21000)};
+    loadEditor();
+    setUpCalibration();
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messageTexts().join("\n").toStdString();
+    const engine::FitsImageReader frame(flats.first().toStdString());
+    const auto framePattern = engine::bayerPatternOf(frame.header(), frame.height());
+    ASSERT_TRUE(framePattern);
+    for (FrameKind kind : kFrameKinds) {
+        SCOPED_TRACE(kindLabel(kind).toStdString());
+        const engine::FitsImageReader saved(master(kind).toStdString());
+        const auto pattern = engine::bayerPatternOf(saved.header(), saved.height());
+        ASSERT_TRUE(pattern);
+        EXPECT_EQ(pattern->name(), framePattern->name());
+    }
 }
 
 TEST_F(Masters, AClearedCreateMasterBoxKeepsTheRawFramesInUse) {

@@ -49,7 +49,7 @@ TEST(OptionsSummary, ListsWhatTheNextRunDoes) {
     };
     const Case cases[] = {
         {"first start", [](FirstStartProgram &) {},
-         lines({"---> No align and combine", "No processing options active/set."})},
+         lines({"---> No align and combine", "No processing options active/set.", "Debayer: RCD (from header)"})},
         {"nine lines",
          [](FirstStartProgram &p) {
              setOption(*p.process.optBG_Flatten, true);
@@ -68,8 +68,8 @@ TEST(OptionsSummary, ListsWhatTheNextRunDoes) {
              p.main.options_disabled_cal->setChecked(true);
          },
          lines({"---> Calibration disabled", "Flatten Background", "Flip top to bottom", "Resize using double size",
-                "Apply map Map2", "DDP", "Remove Blooming pass 1 3", "Alignment method: star match",
-                "Combine method: Median normalized"})},
+                "Apply map Map2", "DDP", "Remove Blooming pass 1 3", "Debayer: RCD (from header)",
+                "Alignment method: star match", "Combine method: Median normalized"})},
         {"frame rules and weights after the methods, bounds as typed",
          [](FirstStartProgram &p) {
              p.alignCombine.chkAlignCombine->setChecked(true);
@@ -79,18 +79,18 @@ TEST(OptionsSummary, ListsWhatTheNextRunDoes) {
              p.alignCombine.chkKeepBest->setChecked(true);
              p.alignCombine.cboWeight->setCurrentText(QStringLiteral("FWHM"));
          },
-         lines({"No processing options active/set.", "Alignment method: star match", "Combine method: Average",
-                "Frame selection: FWHM > 1.5x, stars < 40 %, best 80 %; weights: FWHM"})},
+         lines({"No processing options active/set.", "Debayer: RCD (from header)", "Alignment method: star match",
+                "Combine method: Average", "Frame selection: FWHM > 1.5x, stars < 40 %, best 80 %; weights: FWHM"})},
         {"weights alone",
          [](FirstStartProgram &p) {
              p.alignCombine.chkAlignImages->setChecked(true);
              p.alignCombine.cboWeight->setCurrentText(QStringLiteral("Noise"));
          },
-         lines({"No processing options active/set.", "Alignment method: star match", "Combine method: Average",
-                "Frame selection: none; weights: Noise"})},
+         lines({"No processing options active/set.", "Debayer: RCD (from header)", "Alignment method: star match",
+                "Combine method: Average", "Frame selection: none; weights: Noise"})},
         {"rules without a combine say nothing",
          [](FirstStartProgram &p) { p.alignCombine.chkSelRound->setChecked(true); },
-         lines({"---> No align and combine", "No processing options active/set."})},
+         lines({"---> No align and combine", "No processing options active/set.", "Debayer: RCD (from header)"})},
         {"resize by numbers, as typed",
          [](FirstStartProgram &p) {
              p.process.chkMisc_Resize->setChecked(true);
@@ -98,30 +98,31 @@ TEST(OptionsSummary, ListsWhatTheNextRunDoes) {
              p.process.txtMisc_Width->setText(QStringLiteral("800"));
              p.process.txtMisc_Height->setText(QStringLiteral(" 600"));
          },
-         lines({"---> No align and combine", "Resize to 800 x  600"})},
+         lines({"---> No align and combine", "Resize to 800 x  600", "Debayer: RCD (from header)"})},
         {"starizona without passes",
          [](FirstStartProgram &p) {
              p.process.chkRemoveBlooming->setChecked(true);
              setOption(*p.bloom.optStarizona, true);
          },
-         lines({"---> No align and combine", "Remove Blooming"})},
+         lines({"---> No align and combine", "Remove Blooming", "Debayer: RCD (from header)"})},
         {"quillon",
          [](FirstStartProgram &p) {
              p.process.chkRemoveBlooming->setChecked(true);
              setOption(*p.bloom.optBuiltIn, true);
              p.bloom.txtBloomIterations->setText(QStringLiteral("2"));
          },
-         lines({"---> No align and combine", "Quillon Blooming removal, 2 iteration(s)."})},
+         lines({"---> No align and combine", "Quillon Blooming removal, 2 iteration(s).",
+                "Debayer: RCD (from header)"})},
         {"group matched per image, under calibration disabled",
          [](FirstStartProgram &p) {
              p.main.options_match_groups->setChecked(true);
              p.main.options_disabled_cal->setChecked(true);
          },
          lines({"---> Calibration disabled", "---> Calibration group matched per image", "---> No align and combine",
-                "No processing options active/set."})},
+                "No processing options active/set.", "Debayer: RCD (from header)"})},
         {"after combine without processing",
          [](FirstStartProgram &p) { p.main.options_processing_after_combine->setChecked(true); },
-         lines({"---> No align and combine", "No processing options active/set.",
+         lines({"---> No align and combine", "No processing options active/set.", "Debayer: RCD (from header)",
                 "---> Processing options applied after combine"})},
         {"every stage off, processing still listed",
          [](FirstStartProgram &p) {
@@ -133,7 +134,7 @@ TEST(OptionsSummary, ListsWhatTheNextRunDoes) {
              p.process.chkKernel_Dead->setChecked(true);
          },
          lines({"---> Processing options disabled", "---> Calibration disabled", "---> No align and combine",
-                "Remove Dead Pixels", "Remove Hot Pixels"})},
+                "Remove Dead Pixels", "Remove Hot Pixels", "Debayer: RCD (from header)"})},
         {"input combine with auto correlation and sum",
          [](FirstStartProgram &p) {
              p.alignCombine.chkAlignImages->setChecked(true);
@@ -143,22 +144,22 @@ TEST(OptionsSummary, ListsWhatTheNextRunDoes) {
              p.process.chkMisc_Mirror->setChecked(true);
              setOption(*p.process.optSharp_FFT, true);
          },
-         lines({"Remove Gradient", "Mirror (left to right)", "FFT Filter", "Alignment method: auto corr.",
-                "Combine method: Sum"})},
+         lines({"Remove Gradient", "Mirror (left to right)", "FFT Filter", "Debayer: RCD (from header)",
+                "Alignment method: auto corr.", "Combine method: Sum"})},
         {"align disabled by its switch",
          [](FirstStartProgram &p) {
              p.alignCombine.chkAlignCombine->setChecked(true);
              p.main.options_disabled_ac->setChecked(true);
              setOption(*p.process.optSharp_Mask, true);
          },
-         lines({"---> No align and combine", "Unsharp Mask"})},
+         lines({"---> No align and combine", "Unsharp Mask", "Debayer: RCD (from header)"})},
         {"no align, average",
          [](FirstStartProgram &p) {
              p.alignCombine.chkAlignCombine->setChecked(true);
              setOption(*p.alignCombine.optComb_None, true);
              setOption(*p.process.optSharp_Kernel, true);
          },
-         lines({"Kernel Filter", "Alignment method: none", "Combine method: Average"})},
+         lines({"Kernel Filter", "Debayer: RCD (from header)", "Alignment method: none", "Combine method: Average"})},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,7 +168,31 @@ TEST(OptionsSummary, ListsWhatTheNextRunDoes) {
         EXPECT_EQ(optionsSummary(p.program), c.expected);
 
         listOptions(p.program);
-        EXPECT_EQ(p.main.txtListOptions->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n")), c.expected);
+        EXPECT_EQ(p.main.txtListOptions->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n")),
+                  c.expected);
+    }
+}
+
+TEST(OptionsSummary, ColourLineNamesMethodAndPattern) {
+    struct Case {
+        const char *name;
+        bool ticked;
+        const char *method, *pattern;
+        QString expected;
+    };
+    const QString firstStart = lines({"---> No align and combine", "No processing options active/set."});
+    const Case cases[] = {
+        {"from header", true, "RCD", "From header", firstStart + lines({"Debayer: RCD (from header)"})},
+        {"chosen pattern, bilinear", true, "Bilinear", "GBRG", firstStart + lines({"Debayer: Bilinear (GBRG)"})},
+        {"unticked: raw mosaics, no line", false, "RCD", "RGGB", firstStart},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FirstStartProgram p;
+        p.process.chkDebayer->setChecked(c.ticked);
+        p.process.cboDebayerMethod->setCurrentText(QString::fromLatin1(c.method));
+        p.process.cboBayerPattern->setCurrentText(QString::fromLatin1(c.pattern));
+        EXPECT_EQ(optionsSummary(p.program), c.expected);
     }
 }
 

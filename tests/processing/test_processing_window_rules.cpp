@@ -7,6 +7,7 @@
 #include "toolkit/OptionButtons.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,36 @@ QString enabledPattern(std::initializer_list<const QWidget *> controls) {
     for (const QWidget *control : controls)
         pattern += control->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
     return pattern;
+}
+
+TEST(ProcessingWindowRules, ColourChoicesAndTheirCaptionsGreyWhileDebayeringIsOff) {
+    ProcessingWindow w;
+    const auto captionOf = [](const QWidget *list) {
+        for (const QLabel *label : list->parentWidget()->findChildren<QLabel *>())
+            if (label->buddy() == list)
+                return label;
+        return static_cast<const QLabel *>(nullptr);
+    };
+    const QLabel *methodCaption = captionOf(w.cboDebayerMethod);
+    const QLabel *patternCaption = captionOf(w.cboBayerPattern);
+    ASSERT_TRUE(methodCaption && patternCaption);
+    EXPECT_EQ(enabledPattern({w.cboDebayerMethod, w.cboBayerPattern, methodCaption, patternCaption}), "1111");
+    w.chkDebayer->setChecked(false);
+    EXPECT_EQ(enabledPattern({w.cboDebayerMethod, w.cboBayerPattern, methodCaption, patternCaption}), "0000");
+    w.chkDebayer->setChecked(true);
+    EXPECT_EQ(enabledPattern({w.cboDebayerMethod, w.cboBayerPattern, methodCaption, patternCaption}), "1111");
+}
+
+TEST(ProcessingWindowRules, StoredUntickedDebayeringGreysTheChoicesAtLoad) {
+    TestProgram t;
+    stored::set(t, QStringLiteral("chkDebayer"), QStringLiteral("0"));
+    stored::set(t, QStringLiteral("cboBayerPattern"), QStringLiteral("BGGR"));
+    t.prepareWithoutStartup();
+    loadSettings(*t.program);
+    const ProcessingWindow &w = *t.program->frmProcess;
+    EXPECT_FALSE(w.chkDebayer->isChecked());
+    EXPECT_EQ(w.cboBayerPattern->currentText(), "BGGR");
+    EXPECT_EQ(enabledPattern({w.cboDebayerMethod, w.cboBayerPattern}), "00");
 }
 
 TEST(ProcessingWindowRules, ThresholdsFollowTheirBoxes) {
