@@ -84,9 +84,7 @@ void stackLights(StageMeter &meter, const std::vector<std::string> &paths, int a
     meter.start("register", std::string("register (") + alignNames[align] + "): read, measure, align, resample, park");
     std::vector<engine::StackFrame> frames;
     for (const std::string &path : paths) {
-        const engine::FitsImageReader reader(path);
-        frames.push_back({path, reader.width(), reader.height(), reader.header(),
-                          [path] { return engine::FitsImageReader(path).readImage(); }});
+        frames.push_back(engine::stackFrameOf(path));
     }
     engine::PreparedStack prepared =
         engine::prepareStack(frames, static_cast<engine::AlignMethod>(align), engine::Normalisation::Additive);

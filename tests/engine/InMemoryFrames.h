@@ -11,6 +11,6 @@ inline std::vector<engine::StackFrame> inMemory(const std::vector<engine::Image>
     std::vector<engine::StackFrame> frames;
     for (std::size_t i = 0; i < images.size(); ++i)
         frames.push_back({"frame " + std::to_string(i + 1), images[i].width, images[i].height, {},
-                          [image = images[i]] { return image; }});
+                          [image = images[i]] { return image; }, {}});
     return frames;
 }

@@ -58,11 +58,17 @@ public:
     virtual void Stretch(int mode, int type, int range, int flags);
 
     /// Applies the application's prepared calibration set. Raises 65535 when the set
-    /// does not match this image, with a description naming the frame.
+    /// does not match this image, with a description naming the frame, and for a colour
+    /// document (raw frames are calibrated before they are debayered).
     virtual void Calibrate();
 
     // Processing, in place. Arguments out of range raise 5 naming the argument; blank (NaN)
-    // pixels neither spread nor stop an operation.
+    // pixels neither spread nor stop an operation. A colour document's planes are each
+    // processed on their own, alike (DDP finds each plane's background and mid level).
+    // Flip and Mirror of a raw mosaic move its pattern in the header with the pixels;
+    // DoubleSize and Resize refuse a raw mosaic (5): it is resized once debayered.
+    // Display limits and Stretch are over every plane together: one pair of limits shows
+    // a colour image with its colours in balance.
 
     /// Replaces the pixels listed in the bad-pixel map `<mapName>.map` of the application's
     /// map folder by the median of their good neighbours. Raises 53 naming the path looked

@@ -1,9 +1,11 @@
 #include "engine/automation/Application.h"
 #include "engine/automation/Document.h"
+#include "engine/calibration/FlatLevels.h"
 #include "engine/calibration/PreparedCalibration.h"
 #include "engine/core/ErrorNumbers.h"
 #include "engine/fits/FrameKeywords.h"
 
+#include <array>
 #include <cmath>
 
 namespace engine {
@@ -115,16 +117,17 @@ std::string applyCalibration(Image &light, const std::string &lightName, const F
     const float k = static_cast<float>(darkScale(set, settings, lightHeader, lightName));
     const float a = static_cast<float>(flatDarkShare(set, settings, lightName));
 
-    // The flat's mean after removing bias and dark is linear in the combined frames' means.
-    float flatScale = 0.0f;
+    std::array<float, 4> flatScale{}; // per site of the 2 x 2 cell
     if (set.flat) {
-        const double biasMean = set.bias ? set.bias->mean : 0.0;
-        const double darkCurrentMean = set.dark ? set.dark->mean - biasMean : 0.0;
-        const double flatMean = set.flat->mean - biasMean - a * darkCurrentMean;
-        if (!(flatMean > 0.0))
-            throw calibrationError(lightName, framesText("flat", *set.flat) +
-                                                  " leave no signal above bias and dark (the mean is not positive)");
-        flatScale = static_cast<float>(1.0 / flatMean);
+        const FlatLevels flatLevel = flatLevels(set, a);
+        for (std::size_t site = 0; site < 4; ++site) {
+            if (!(flatLevel.levels[site] > 0.0))
+                throw calibrationError(lightName, framesText("flat", *set.flat) +
+                                                      " leave no signal above bias and dark (the " +
+                                                      (flatLevel.perSite ? "median of a site of the Bayer cell" : "mean") +
+                                                      " is not positive)");
+            flatScale[site] = static_cast<float>(1.0 / flatLevel.levels[site]);
+        }
     }
 
     const Image *bias = set.bias ? &set.bias->image : nullptr;
@@ -136,12 +139,14 @@ std::string applyCalibration(Image &light, const std::string &lightName, const F
         const float *b = bias ? bias->row(y) : nullptr;
         const float *d = dark ? dark->row(y) : nullptr;
         const float *f = flat ? flat->row(y) : nullptr;
+        const float evenScale = flatScale[static_cast<std::size_t>(cellSite(0, y))];
+        const float oddScale = flatScale[static_cast<std::size_t>(cellSite(1, y))];
         for (int x = 0; x < light.width; ++x) {
             const float biasLevel = b ? b[x] : 0.0f;
             const float darkCurrent = d ? d[x] - biasLevel : 0.0f;
             float value = l[x] - biasLevel - k * darkCurrent;
             if (f) {
-                const float gain = (f[x] - biasLevel - a * darkCurrent) * flatScale;
+                const float gain = (f[x] - biasLevel - a * darkCurrent) * ((x & 1) ? oddScale : evenScale);
                 if (gain > 0.0f)
                     value /= gain;
             }
@@ -161,10 +166,15 @@ void Document::Calibrate() {
     if (!set->bias && !set->dark && !set->flat)
         throw AutomationError(err::Calibration, "no calibration frames are set");
     requireImage("Calibrate");
+    // Masters are raw mosaics or monochrome frames: their pixels match a light's only before
+    // it is debayered.
+    const std::string name = displayName_.empty() ? std::string("the image") : displayName_;
+    if (planeCount() == 3)
+        throw AutomationError(err::Calibration, name + " is a colour image: calibrate raw frames before debayering");
     const CalibrationSettings settings{application->CalScaleType, application->CalManualScale,
                                        application->CalAutoFlat, application->DarkDoublingTemperature};
     const std::string applied =
-        applyCalibration(image_, displayName_.empty() ? std::string("the image") : displayName_, header_, *set, settings);
+        applyCalibration(image_, name, header_, *set, settings);
     header_.set("CALSTAT", applied);
     // The levels moved (bias and dark are gone), so the limits read with the raw frame no longer fit.
     resetDisplayLimits(std::nullopt, std::nullopt);

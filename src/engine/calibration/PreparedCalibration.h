@@ -4,8 +4,11 @@
 #include "engine/fits/FitsHeader.h"
 #include "engine/stacking/FrameCombiner.h"
 
+#include <array>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace engine {
 
@@ -16,6 +19,11 @@ struct PreparedCalibration {
     std::optional<CombinedFrame> bias;
     std::optional<CombinedFrame> dark;
     std::optional<CombinedFrame> flat;
+
+    /// A mosaic flat's levels per site (FlatLevels.h), with the dark share they were
+    /// found for: a median per site is too slow to take again for every light.
+    mutable std::mutex mosaicFlatMutex;
+    mutable std::optional<std::pair<float, std::array<double, 4>>> mosaicFlatLevels;
 };
 
 /// The application's calibration settings, as Calibrate reads them.
@@ -29,7 +37,8 @@ struct CalibrationSettings {
 /// Calibrates a light in place with the prepared set, row block by row block on all cores:
 /// result = (L - B - k * d) / f, where d is the dark current (D - B, or D itself, unscaled,
 /// when there is no bias), k the dark scale, and f the flat with bias (and, with autoFlat,
-/// dark current) removed, normalised by its mean; pixels where f is not positive keep their
+/// dark current) removed, normalised by its mean (a raw mosaic's flat: each site of the
+/// Bayer cell by its own median, FlatLevels.h); pixels where f is not positive keep their
 /// unflattened value. Exposure and temperature come from the light's header.
 /// Returns what was applied as CALSTAT text ("B", "BD", "BDF", "DF", ...).
 /// Raises 65535 naming the light and the frame when sizes differ, or when the scale needs an

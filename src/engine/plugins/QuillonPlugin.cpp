@@ -4,13 +4,13 @@
 #include "engine/core/ErrorNumbers.h"
 #include "engine/core/SkyLevel.h"
 #include "engine/fits/FitsValue.h"
-#include "engine/plugins/QuillonRepair.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -118,10 +118,20 @@ void QuillonPlugin::quillonize(Document &document) {
     requireWithin("starFactor", starFactor, 0, 1000);
     if (autoLimits && !(starAdjustment > 0 && std::isfinite(starAdjustment)))
         outOfRange("starAdjustment", starAdjustment, "must be above 0");
-    Image &image = document.image();
-    if (image.empty())
+    if (document.image().empty())
         throw standardError(err::ObjectNotSet, "the document holds no image to quillonize");
+    // Every plane's limits are checked before any plane changes.
+    std::vector<std::optional<QuillonRepair>> repairs;
+    for (int plane = 0; plane < document.planeCount(); ++plane)
+        repairs.push_back(repairFor(document.plane(plane)));
+    if (saveSettings && store_)
+        storeSettings();
+    for (int plane = 0; plane < document.planeCount(); ++plane)
+        if (const auto &repair = repairs[static_cast<std::size_t>(plane)])
+            repair->apply(document.plane(plane));
+}
 
+std::optional<QuillonRepair> QuillonPlugin::repairFor(const Image &image) const {
     const SkyLevel background = measureSky(image);
     QuillonRepair repair;
     if (autoLimits) {
@@ -140,11 +150,9 @@ void QuillonPlugin::quillonize(Document &document) {
         repair.starLimit = static_cast<float>(starLimit);
         repair.bloomLimit = static_cast<float>(bloomLimit);
     }
-    if (saveSettings && store_)
-        storeSettings();
     // Automatic limits on a frame without anything near saturation: nothing can bloom.
     if (!(repair.bloomLimit > repair.starLimit))
-        return;
+        return std::nullopt;
 
     repair.scanLength = starSize;
     repair.increment = AutoIncrement;
@@ -161,7 +169,7 @@ void QuillonPlugin::quillonize(Document &document) {
     repair.minStarSize = minStarSize;
     repair.starFactor = starFactor;
     repair.seed = noiseSeed;
-    repair.apply(image);
+    return repair;
 }
 
 } // namespace engine

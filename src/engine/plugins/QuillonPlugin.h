@@ -2,9 +2,11 @@
 
 #include "engine/automation/AutomationObject.h"
 #include "engine/plugins/ParameterStore.h"
+#include "engine/plugins/QuillonRepair.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace engine {
 
@@ -106,13 +108,16 @@ public:
     /// The seed of the fuzzy fill's noise.
     std::uint32_t noiseSeed = 1;
 
-    /// Repairs the blooms of the document's image in place. Raises 5 for a parameter out
-    /// of range (naming it), 91 for a document without an image.
+    /// Repairs the blooms of the document's image in place; a colour document's planes each
+    /// against their own sky. Raises 5 for a parameter out of range (naming it), 91 for a
+    /// document without an image; either leaves every plane as it was.
     virtual void quillonize(Document &document);
 
 private:
     void loadSettings();
     void storeSettings() const;
+    /// The repair of one plane, its limits checked; nullopt when nothing in it can bloom.
+    std::optional<QuillonRepair> repairFor(const Image &image) const;
 
     std::shared_ptr<ParameterStore> store_;
 };

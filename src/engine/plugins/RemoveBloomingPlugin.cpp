@@ -48,21 +48,15 @@ RowRanges trailRanges(const Bloom &bloom, int width, const Image &image) {
     return rows;
 }
 
-} // namespace
-
-bool RemoveBloomingPlugin::RemoveBlooms(double saturation, int length, int width, int &flag, Document &document) {
-    if (length < 1)
-        throw standardError(err::InvalidCall, "RemoveBlooms length must be at least 1, not " + std::to_string(length));
-    if (width < 1)
-        throw standardError(err::InvalidCall, "RemoveBlooms width must be at least 1, not " + std::to_string(width));
-    Image &image = document.image();
-    if (image.empty())
-        throw standardError(err::ObjectNotSet, "the document holds no image for RemoveBlooms");
-    const SkyLevel sky = measureSky(image);
-    if (!(saturation > sky.level))
+void checkSaturation(double saturation, double background) {
+    if (!(saturation > background))
         throw standardError(err::InvalidCall, "RemoveBlooms saturation " + toText(saturation) +
-                                                  " is not above the image's background " + toText(sky.level));
+                                                  " is not above the image's background " + toText(background));
+}
 
+/// Repairs the blooms of one plane; returns how many there were.
+std::size_t removeBlooms(Image &image, double saturation, int length, int width) {
+    const SkyLevel sky = measureSky(image);
     const float level = static_cast<float>(std::min<double>(saturation, std::numeric_limits<float>::max()));
     const std::vector<Bloom> blooms = findBlooms(image, level, length);
     // A trail is a few thousand pixels: threads would cost more than they save.
@@ -78,8 +72,26 @@ bool RemoveBloomingPlugin::RemoveBlooms(double saturation, int length, int width
                         row[x] = static_cast<float>(line.at(x));
             }
         }
-    flag = static_cast<int>(std::min<std::size_t>(blooms.size(), SHRT_MAX));
-    return !blooms.empty();
+    return blooms.size();
+}
+
+} // namespace
+
+bool RemoveBloomingPlugin::RemoveBlooms(double saturation, int length, int width, int &flag, Document &document) {
+    if (length < 1)
+        throw standardError(err::InvalidCall, "RemoveBlooms length must be at least 1, not " + std::to_string(length));
+    if (width < 1)
+        throw standardError(err::InvalidCall, "RemoveBlooms width must be at least 1, not " + std::to_string(width));
+    if (document.image().empty())
+        throw standardError(err::ObjectNotSet, "the document holds no image for RemoveBlooms");
+    // Every plane's background is checked before any plane changes.
+    for (int plane = 0; plane < document.planeCount(); ++plane)
+        checkSaturation(saturation, measureSky(document.plane(plane)).level);
+    std::size_t repaired = 0;
+    for (int plane = 0; plane < document.planeCount(); ++plane)
+        repaired = std::max(repaired, removeBlooms(document.plane(plane), saturation, length, width));
+    flag = static_cast<int>(std::min<std::size_t>(repaired, SHRT_MAX));
+    return repaired > 0;
 }
 
 } // namespace engine

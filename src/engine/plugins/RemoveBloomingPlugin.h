@@ -20,7 +20,8 @@ public:
     /// Finds vertical runs of pixels at or above `saturation` at least `length` pixels long
     /// and repairs the trail `width` pixels either side of the run's column from the
     /// undisturbed columns beside it, leaving the star's saturated core in place. `flag`
-    /// receives the number of blooms repaired. Returns true when something was repaired.
+    /// receives the number of blooms repaired (a colour document's planes are repaired one
+    /// by one; the most any plane had). Returns true when something was repaired.
     /// Raises 5 naming the argument for a length or width below 1 or a saturation level
     /// not above the image's background, 91 for a document without an image.
     virtual bool RemoveBlooms(double saturation, int length, int width, int &flag, Document &document);

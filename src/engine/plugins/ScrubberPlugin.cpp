@@ -179,17 +179,20 @@ void ScrubberPlugin::scrub(Document &document) {
         throw standardError(err::InvalidCall, "RowsOrColumns must be \"R\" or \"C\", not \"" + RowsOrColumns + "\"");
     if (ImageAvgIntensity < 0)
         throw standardError(err::InvalidCall, "ImageAvgIntensity must not be negative");
-    Image &image = document.image();
-    if (image.empty())
+    if (document.image().empty())
         throw standardError(err::ObjectNotSet, "the document holds no image to scrub");
 
-    // The margin is a share of a typical level: per row or column, of the whole image, or none.
-    std::vector<float> levels;
-    if (DoRowAverage)
-        levels = lineLevels(image, byColumns);
-    else if (DoImageAverage)
-        levels.assign(1, imageLevel(image));
-    Scrub(image, std::move(levels), ImageAvgIntensity / 100.0, byColumns).run();
+    // A colour document's planes are scrubbed one by one, each against its own levels.
+    for (int plane = 0; plane < document.planeCount(); ++plane) {
+        Image &image = document.plane(plane);
+        // The margin is a share of a typical level: per row or column, of the whole image, or none.
+        std::vector<float> levels;
+        if (DoRowAverage)
+            levels = lineLevels(image, byColumns);
+        else if (DoImageAverage)
+            levels.assign(1, imageLevel(image));
+        Scrub(image, std::move(levels), ImageAvgIntensity / 100.0, byColumns).run();
+    }
 }
 
 } // namespace engine

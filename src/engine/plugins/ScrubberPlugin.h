@@ -32,7 +32,8 @@ public:
     /// With neither set there is no margin and the sigma test alone decides.
     bool DoImageAverage = true;
 
-    /// Scrubs the document's pixels in place. Raises 91 for a document without an image.
+    /// Scrubs the document's pixels in place, a colour document's plane by plane. Raises 91
+    /// for a document without an image.
     virtual void scrub(Document &document);
 };
 

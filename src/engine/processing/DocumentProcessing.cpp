@@ -36,6 +36,25 @@ auto withMemoryCheck(const char *member, Step step) {
     }
 }
 
+/// Runs a single-plane operation on every plane of the document, a colour document's one
+/// by one, as withMemoryCheck does.
+template <class Operation>
+void forEachPlane(Document &document, const char *member, Operation operation) {
+    withMemoryCheck(member, [&] {
+        for (int plane = 0; plane < document.planeCount(); ++plane)
+            operation(document.plane(plane));
+    });
+}
+
+/// A raw mosaic resampled mixes its colours: it is resized once it is debayered.
+void refuseResizingAMosaic(const Document &document, const char *member) {
+    if (const auto pattern = document.bayerPattern()) {
+        const std::string name = document.DisplayName().empty() ? std::string("the image") : document.DisplayName();
+        throw standardError(err::InvalidCall, std::string(member) + ": " + name + " is a raw colour mosaic (" +
+                                                  pattern->name() + "); resize after debayering");
+    }
+}
+
 /// A number typed by the user: C-locale digits, a decimal comma accepted as well as a point,
 /// spaces around allowed. Anything else (empty, letters, "nan", "inf") raises 13 naming it.
 double numberFromText(const std::string &text, const char *member, const char *argument) {
@@ -103,7 +122,7 @@ void Document::RemoveBadPixels(const std::string &mapName, int mode) {
                             "RemoveBadPixels looks for " + mapName + ".map in the application's map folder, "
                             "and this document belongs to no application");
     const auto bad = readBadPixelMap(application->MapFolder + mapName + ".map", image_.width, image_.height);
-    withMemoryCheck("RemoveBadPixels", [&] { repairBadPixels(image_, bad); });
+    forEachPlane(*this, "RemoveBadPixels", [&](Image &image) { repairBadPixels(image, bad); });
     keepDisplayLimitsMeaningful();
 }
 
@@ -117,18 +136,18 @@ void Document::KernelFilter(int type, std::optional<double> argument) {
         threshold = kernelArgument(type, argument, "threshold in percent");
     else if (type >= 6)
         size = kernelSize(type, argument);
-    withMemoryCheck("KernelFilter", [&] {
+    forEachPlane(*this, "KernelFilter", [&](Image &image) {
         switch (type) {
-        case 0: highPass(image_, false); break;
-        case 1: highPass(image_, true); break;
-        case 2: lowPass(image_, false); break;
-        case 3: lowPass(image_, true); break;
-        case 4: removeDeadPixels(image_, threshold); break;
-        case 5: removeHotPixels(image_, threshold); break;
-        case 6: averageFilter(image_, size); break;
-        case 7: medianFilter(image_, size); break;
-        case 8: dilateFilter(image_, size); break;
-        default: erodeFilter(image_, size); break;
+        case 0: highPass(image, false); break;
+        case 1: highPass(image, true); break;
+        case 2: lowPass(image, false); break;
+        case 3: lowPass(image, true); break;
+        case 4: removeDeadPixels(image, threshold); break;
+        case 5: removeHotPixels(image, threshold); break;
+        case 6: averageFilter(image, size); break;
+        case 7: medianFilter(image, size); break;
+        case 8: dilateFilter(image, size); break;
+        default: erodeFilter(image, size); break;
         }
     });
     keepDisplayLimitsMeaningful();
@@ -136,35 +155,44 @@ void Document::KernelFilter(int type, std::optional<double> argument) {
 
 void Document::FlattenBackground() {
     requireImage("FlattenBackground");
-    withMemoryCheck("FlattenBackground", [&] { flattenBackground(image_); });
+    forEachPlane(*this, "FlattenBackground", [](Image &image) { flattenBackground(image); });
     keepDisplayLimitsMeaningful();
 }
 
 void Document::RemoveGradient() {
     requireImage("RemoveGradient");
-    withMemoryCheck("RemoveGradient", [&] { removeGradient(image_); });
+    forEachPlane(*this, "RemoveGradient", [](Image &image) { removeGradient(image); });
     keepDisplayLimitsMeaningful();
 }
 
 void Document::Flip() {
     requireImage("Flip");
-    flipImage(image_);
+    const std::optional<BayerPattern> pattern = bayerPattern();
+    forEachPlane(*this, "Flip", [](Image &image) { flipImage(image); });
+    // The same pixels under their filters, now in the other row order.
+    if (pattern)
+        writeBayerPattern(header_, pattern->flipped(image_.height), image_.height);
 }
 
 void Document::Mirror() {
     requireImage("Mirror");
-    mirrorImage(image_);
+    const std::optional<BayerPattern> pattern = bayerPattern();
+    forEachPlane(*this, "Mirror", [](Image &image) { mirrorImage(image); });
+    if (pattern)
+        writeBayerPattern(header_, pattern->mirrored(image_.width), image_.height);
 }
 
 void Document::DoubleSize() {
     requireImage("DoubleSize");
-    withMemoryCheck("DoubleSize", [&] { doubleImageSize(image_); });
+    refuseResizingAMosaic(*this, "DoubleSize");
+    forEachPlane(*this, "DoubleSize", [](Image &image) { doubleImageSize(image); });
     keepDisplayLimitsMeaningful();
 }
 
 void Document::Resize(double width, double height) {
     requireImage("Resize");
-    withMemoryCheck("Resize", [&] { resizeImage(image_, width, height); });
+    refuseResizingAMosaic(*this, "Resize");
+    forEachPlane(*this, "Resize", [&](Image &image) { resizeImage(image, width, height); });
     keepDisplayLimitsMeaningful();
 }
 
@@ -172,9 +200,11 @@ bool Document::DDP(int filter, bool autoBackground, bool autoMidLevel, double ba
                    double cutoff) {
     const SharpenBlur blur = sharpenBlurOf(filter, "DDP");
     requireImage("DDP");
-    const bool applied = withMemoryCheck("DDP", [&] {
-        return digitalDevelopment(image_, blur, autoBackground ? std::nullopt : std::optional(background),
-                                  autoMidLevel ? std::nullopt : std::optional(midLevel), cutoff);
+    bool applied = false;
+    forEachPlane(*this, "DDP", [&](Image &image) {
+        applied = digitalDevelopment(image, blur, autoBackground ? std::nullopt : std::optional(background),
+                                     autoMidLevel ? std::nullopt : std::optional(midLevel), cutoff) ||
+                  applied;
     });
     keepDisplayLimitsMeaningful();
     return applied;
@@ -187,8 +217,8 @@ void Document::FFTFilter(int type, const std::string &cutoff, const std::string 
     const double cutoffPercent = numberFromText(cutoff, "FFTFilter", "cutoff");
     const double weightPercent = numberFromText(weight, "FFTFilter", "weight");
     requireImage("FFTFilter");
-    withMemoryCheck("FFTFilter", [&] {
-        fftFilter(image_, type == 0 ? FourierPass::High : FourierPass::Low, cutoffPercent, weightPercent);
+    forEachPlane(*this, "FFTFilter", [&](Image &image) {
+        fftFilter(image, type == 0 ? FourierPass::High : FourierPass::Low, cutoffPercent, weightPercent);
     });
     keepDisplayLimitsMeaningful();
 }
@@ -196,7 +226,7 @@ void Document::FFTFilter(int type, const std::string &cutoff, const std::string 
 void Document::UnsharpMask(int filter, double weight, bool geometricMask, double cutoff) {
     const SharpenBlur blur = sharpenBlurOf(filter, "UnsharpMask");
     requireImage("UnsharpMask");
-    withMemoryCheck("UnsharpMask", [&] { unsharpMask(image_, blur, weight, geometricMask, cutoff); });
+    forEachPlane(*this, "UnsharpMask", [&](Image &image) { unsharpMask(image, blur, weight, geometricMask, cutoff); });
     keepDisplayLimitsMeaningful();
 }
 

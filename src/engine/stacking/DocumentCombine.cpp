@@ -3,6 +3,7 @@
 #include "engine/core/ErrorNumbers.h"
 #include "engine/fits/FilePattern.h"
 #include "engine/fits/FitsFile.h"
+#include "engine/processing/Debayer.h"
 #include "engine/stacking/FrameRules.h"
 #include "engine/stacking/ImageStack.h"
 
@@ -10,6 +11,16 @@
 
 namespace engine {
 namespace {
+
+/// How a combine debayers raw mosaics (frames whose header names a Bayer pattern) before
+/// aligning them.
+constexpr DebayerMethod mosaicDebayerMethod = DebayerMethod::Bilinear;
+
+/// The planes of a raw mosaic, debayered for a combine.
+std::vector<Image> debayeredPlanes(const Image &mosaic, const BayerPattern &pattern) {
+    std::array<Image, 3> planes = debayer(mosaic, pattern, mosaicDebayerMethod);
+    return {std::move(planes[0]), std::move(planes[1]), std::move(planes[2])};
+}
 
 AlignMethod alignMethodOf(int alignType) {
     if (alignType < 0 || alignType > 2)
@@ -79,10 +90,26 @@ StackResult stackSelected(const std::vector<StackFrame> &frames, const CombineCa
     if (quality)
         options.weights = qualityWeights(prepared.report, *quality);
     StackResult result = combinePrepared(prepared, options, progress);
+    const StackFrame &reference = frames.front();
+    if (reference.colour() && bayerPatternOf(reference.header, reference.height))
+        result.header.appendCard(std::string("HISTORY Raw mosaics debayered (") +
+                                 debayerMethodName(mosaicDebayerMethod) + ") before aligning");
     describeSelection(result.header, rules, leftOut);
     if (quality)
         describeQualityWeights(result.header, *quality, !options.weights.empty());
     return result;
+}
+
+/// Puts a stack into a document: one plane, or red, green and blue.
+void assignStack(Document &document, StackResult &&result) {
+    if (result.colourPlanes.empty()) {
+        document.assign(std::move(result.image), std::move(result.header));
+        return;
+    }
+    std::vector<Image> planes{std::move(result.image)};
+    for (Image &plane : result.colourPlanes)
+        planes.push_back(std::move(plane));
+    document.assignPlanes(std::move(planes), std::move(result.header));
 }
 
 } // namespace
@@ -101,8 +128,13 @@ void Document::CombineImages(int alignType, bool normalize, int combineType, boo
         if (source == this || source->image_.empty())
             continue;
         const std::string name = source->displayName_.empty() ? "document " + std::to_string(i + 1) : source->displayName_;
-        frames.push_back({name, source->image_.width, source->image_.height, source->header_,
-                          [source] { return source->image_; }});
+        StackFrame frame{name, source->image_.width, source->image_.height, source->header_,
+                         [source] { return source->image_; }, {}};
+        if (source->planeCount() == 3)
+            frame.loadColour = [source] { return std::vector<Image>{source->plane(0), source->plane(1), source->plane(2)}; };
+        else if (const auto pattern = source->bayerPattern())
+            frame.loadColour = [source, pattern] { return debayeredPlanes(source->image_, *pattern); };
+        frames.push_back(std::move(frame));
     }
     if (frames.empty())
         throw standardError(err::InvalidCall, "CombineImages: no other open document holds an image to combine");
@@ -117,18 +149,26 @@ void Document::CombineImages(int alignType, bool normalize, int combineType, boo
                 table[row].file = documents[i]->filePath_;
             ++row;
         }
-    assign(std::move(result.image), std::move(result.header));
+    assignStack(*this, std::move(result));
     leftOut_ = leftOutOf(result.report);
     setFrameTable(std::move(table));
 }
 
+StackFrame stackFrameOf(const std::string &path) {
+    const FitsImageReader reader(path);
+    StackFrame frame{path, reader.width(), reader.height(), reader.header(),
+                     [path] { return FitsImageReader(path).readImage(); }, {}};
+    if (reader.planeCount() == 3)
+        frame.loadColour = [path] { return FitsImageReader(path).readPlanes(); };
+    else if (const auto pattern = bayerPatternOf(reader.header(), reader.height()))
+        frame.loadColour = [path, pattern] { return debayeredPlanes(FitsImageReader(path).readImage(), *pattern); };
+    return frame;
+}
+
 std::vector<StackFrame> stackFramesOf(const std::string &pattern) {
     std::vector<StackFrame> frames;
-    for (const std::string &path : filesMatching(pattern)) {
-        const FitsImageReader reader(path);
-        frames.push_back({path, reader.width(), reader.height(), reader.header(),
-                          [path] { return FitsImageReader(path).readImage(); }});
-    }
+    for (const std::string &path : filesMatching(pattern))
+        frames.push_back(stackFrameOf(path));
     return frames;
 }
 
@@ -145,7 +185,7 @@ void Document::CombineFiles(const std::string &pattern, int alignType, bool norm
     setRejection(result.report.rejectedLowPercent, result.report.rejectedHighPercent, std::move(result.rejectedLow),
                  std::move(result.rejectedHigh));
     std::vector<FrameRow> table = frameTableOf(result.report, call.align);
-    assign(std::move(result.image), std::move(result.header));
+    assignStack(*this, std::move(result));
     leftOut_ = leftOutOf(result.report);
     setFrameTable(std::move(table));
 }

@@ -3,6 +3,7 @@
 #include "engine/core/ErrorNumbers.h"
 #include "engine/core/ParallelFor.h"
 #include "engine/core/SkyLevel.h"
+#include "engine/fits/BayerPattern.h"
 #include "engine/fits/FrameKeywords.h"
 #include "engine/registration/FrameWarp.h"
 #include "engine/stacking/FrameCombiner.h"
@@ -120,42 +121,56 @@ bool isIdentity(const AffineTransform &t) {
 
 void checkSizes(const std::vector<StackFrame> &frames) {
     const StackFrame &reference = frames.front();
-    for (const StackFrame &frame : frames)
+    for (const StackFrame &frame : frames) {
+        if (frame.colour() != reference.colour())
+            throw AutomationError(err::FrameSizeMismatch, "Frames to combine mix colour and monochrome: " + frame.name +
+                                                              " is " + (frame.colour() ? "colour" : "monochrome") +
+                                                              ", the reference " + reference.name + " is " +
+                                                              (reference.colour() ? "colour" : "monochrome"));
         if (frame.width != reference.width || frame.height != reference.height)
             throw AutomationError(err::FrameSizeMismatch,
                                   "Frames to combine differ in size: " + frame.name + " is " + std::to_string(frame.width) +
                                       " x " + std::to_string(frame.height) + ", the reference " + reference.name +
                                       " is " + std::to_string(reference.width) + " x " +
                                       std::to_string(reference.height));
+    }
 }
 
-/// Aligns, resamples and levels one frame, then parks it in its slot.
-void prepareFrame(const StackFrame &frame, std::size_t slot, const FrameAligner &aligner, bool isReference,
-                  const SkyLevel &referenceSky, Normalisation normalisation, FrameStore &store, FrameOutcome &outcome) {
-    outcome.name = frame.name;
-    Image image = frame.load();
-    if (image.width != frame.width || image.height != frame.height)
-        throw AutomationError(err::FrameSizeMismatch, "Frame " + frame.name + " changed size while being combined");
-    const MeasuredFrame measured = measureFrame(image, FrameAligner::maxStars);
-    outcome.measures = measured.measures;
-    outcome.alignment = isReference ? aligner.reference() : aligner.align(image, &measured.stars);
-    if (!outcome.alignment.aligned) {
-        outcome.reason = outcome.alignment.failure;
-        return;
-    }
-    // The sky is measured on the frame as read: resampling moves pixels, not the sky's level.
-    const SkyLevel sky = isReference ? referenceSky : SkyLevel{measured.measures.background, measured.measures.noise};
-    outcome.skyLevel = sky.level;
-    outcome.skyNoise = sky.noise;
-    const LinearLevel level = isReference ? LinearLevel{} : levelOnto(sky, referenceSky, normalisation);
-    outcome.skyScale = level.scale;
-    outcome.skyOffset = level.offset;
+/// A frame's planes as read: one, or red, green and blue.
+std::vector<Image> loadPlanes(const StackFrame &frame) {
+    if (frame.colour())
+        return frame.loadColour();
+    std::vector<Image> planes;
+    planes.push_back(frame.load());
+    return planes;
+}
+
+/// What a colour frame is measured and aligned on: the mean of its planes (a NaN in any
+/// plane makes the pixel NaN).
+Image luminanceOf(const std::vector<Image> &planes) {
+    Image luminance(planes.front().width, planes.front().height);
+    const std::size_t n = luminance.pixels.size();
+    const float *r = planes[0].pixels.data(), *g = planes[1].pixels.data(), *b = planes[2].pixels.data();
+    for (std::size_t p = 0; p < n; ++p)
+        luminance.pixels[p] = (r[p] + g[p] + b[p]) * (1.0f / 3.0f);
+    return luminance;
+}
+
+/// The reference's skies: its luminance's (a monochrome frame's own) and each plane's.
+struct ReferenceSky {
+    SkyLevel luminance;
+    std::vector<SkyLevel> planes; // colour frames only
+};
+
+/// Resamples one plane (or leaves it where it is), levels it and parks it in a slot, a band
+/// of rows at a time: no second full-size copy of the plane.
+void parkPlane(Image &image, const AffineTransform &transform, LinearLevel level, FrameStore &store,
+               std::size_t slot) {
     const float scale = static_cast<float>(level.scale);
     const float offset = static_cast<float>(level.offset);
     std::optional<FrameWarper> warper;
-    if (!isIdentity(outcome.alignment.transform))
-        warper.emplace(image, outcome.alignment.transform);
-    // Resampled and parked a band at a time: no second full-size copy of the frame.
+    if (!isIdentity(transform))
+        warper.emplace(image, transform);
     std::vector<float> band(warper ? static_cast<std::size_t>(bandRows) * image.width : 0);
     for (int firstRow = 0; firstRow < image.height; firstRow += bandRows) {
         const int rows = std::min(bandRows, image.height - firstRow);
@@ -172,6 +187,46 @@ void prepareFrame(const StackFrame &frame, std::size_t slot, const FrameAligner 
             for (std::size_t p = 0; p < n; ++p)
                 pixels[p] += offset;
         store.putRows(slot, firstRow, rows, pixels);
+    }
+}
+
+/// Aligns, resamples and levels one frame, then parks its planes in the frame's slots.
+void prepareFrame(const StackFrame &frame, std::size_t index, const FrameAligner &aligner, bool isReference,
+                  const ReferenceSky &referenceSky, Normalisation normalisation, FrameStore &store,
+                  FrameOutcome &outcome) {
+    outcome.name = frame.name;
+    std::vector<Image> planes = loadPlanes(frame);
+    for (const Image &image : planes)
+        if (image.width != frame.width || image.height != frame.height)
+            throw AutomationError(err::FrameSizeMismatch, "Frame " + frame.name + " changed size while being combined");
+    {
+        // Held only while the frame is measured and aligned.
+        const Image luminance = planes.size() == 1 ? Image() : luminanceOf(planes);
+        const Image &measuredImage = planes.size() == 1 ? planes.front() : luminance;
+        const MeasuredFrame measured = measureFrame(measuredImage, FrameAligner::maxStars);
+        outcome.measures = measured.measures;
+        outcome.alignment = isReference ? aligner.reference() : aligner.align(measuredImage, &measured.stars);
+    }
+    if (!outcome.alignment.aligned) {
+        outcome.reason = outcome.alignment.failure;
+        return;
+    }
+    // The sky is measured on the frame as read: resampling moves pixels, not the sky's level.
+    const SkyLevel sky =
+        isReference ? referenceSky.luminance : SkyLevel{outcome.measures.background, outcome.measures.noise};
+    outcome.skyLevel = sky.level;
+    outcome.skyNoise = sky.noise;
+    const LinearLevel level = isReference ? LinearLevel{} : levelOnto(sky, referenceSky.luminance, normalisation);
+    outcome.skyScale = level.scale;
+    outcome.skyOffset = level.offset;
+    for (std::size_t plane = 0; plane < planes.size(); ++plane) {
+        // Each colour onto the reference's own: a frame's sky changes colour through a night.
+        const LinearLevel planeLevel =
+            planes.size() == 1 || isReference
+                ? level
+                : levelOnto(measureSky(planes[plane]), referenceSky.planes[plane], normalisation);
+        parkPlane(planes[plane], outcome.alignment.transform, planeLevel, store, index * planes.size() + plane);
+        planes[plane] = Image(); // parked: its memory is free for the next plane's resampling
     }
     outcome.included = true;
 }
@@ -232,10 +287,26 @@ StoredCombine combineStored(const FrameStore &store, const std::vector<std::size
     return result;
 }
 
+/// A plane's rejection map added to the maps so far (the first one taken as it is).
+void addRejected(Image &total, Image &plane) {
+    if (total.empty()) {
+        total = std::move(plane);
+        return;
+    }
+    for (std::size_t p = 0; p < total.pixels.size(); ++p)
+        total.pixels[p] += plane.pixels[p];
+}
+
 FitsHeader describeStack(const PreparedStack &prepared, const StackReport &report, const CombineOptions &options) {
     const StackMethod method = options.method;
     const int combined = report.combined;
     FitsHeader header = prepared.headers.front();
+    if (prepared.planes == 3) {
+        // The stack is red, green and blue, whatever its frames were read from.
+        removeBayerPattern(header);
+        addHistory(header, "Colour frames aligned on their luminance (the mean of red, green and blue), "
+                           "each plane stacked on its own");
+    }
     header.set("NCOMBINE", static_cast<double>(combined));
     if (method == StackMethod::Sum) {
         double exposure = 0.0;
@@ -289,20 +360,27 @@ PreparedStack prepareStack(const std::vector<StackFrame> &frames, AlignMethod al
     prepared.normalisation = normalisation;
     prepared.width = frames.front().width;
     prepared.height = frames.front().height;
+    prepared.planes = frames.front().colour() ? 3 : 1;
     for (const StackFrame &frame : frames)
         prepared.headers.push_back(frame.header);
-    prepared.store = std::make_unique<FrameStore>(frames.size(), prepared.width, prepared.height);
+    prepared.store = std::make_unique<FrameStore>(frames.size() * static_cast<std::size_t>(prepared.planes),
+                                                  prepared.width, prepared.height);
     StackReport &report = prepared.report;
     report.frames.resize(frames.size());
 
     std::unique_ptr<FrameAligner> aligner;
-    SkyLevel referenceSky;
+    ReferenceSky referenceSky;
     ProgressScope framesPrepared(progress, Progress::Activity::AligningFrames, static_cast<int>(frames.size()));
     {
         // The reference is measured alone first: every other frame is aligned against it.
-        const Image reference = frames.front().load();
+        const std::vector<Image> planes = loadPlanes(frames.front());
+        const Image luminance = planes.size() == 1 ? Image() : luminanceOf(planes);
+        const Image &reference = planes.size() == 1 ? planes.front() : luminance;
         aligner = std::make_unique<FrameAligner>(align, reference);
-        referenceSky = measureSky(reference);
+        referenceSky.luminance = measureSky(reference);
+        if (planes.size() > 1)
+            for (const Image &plane : planes)
+                referenceSky.planes.push_back(measureSky(plane));
     }
     parallelFor(static_cast<std::ptrdiff_t>(frames.size()), [&](std::ptrdiff_t i) {
         const std::size_t slot = static_cast<std::size_t>(i);
@@ -327,22 +405,29 @@ PreparedStack prepareStack(const std::vector<StackFrame> &frames, AlignMethod al
 StackResult combinePrepared(const PreparedStack &prepared, const CombineOptions &options, Progress *progress) {
     checkOptions(options, prepared.report.frames.size());
     const auto start = std::chrono::steady_clock::now();
-    std::vector<std::size_t> slots;
-    for (std::size_t i = 0; i < prepared.report.frames.size(); ++i)
-        if (prepared.report.frames[i].included)
-            slots.push_back(i);
     StackResult result;
     result.report = prepared.report;
     const std::vector<float> weights = frameWeights(result.report.frames, options);
-    StoredCombine combined =
-        combineStored(*prepared.store, slots, prepared.width, prepared.height, options, weights, progress);
-    result.image = std::move(combined.image);
-    result.rejectedLow = std::move(combined.rejectedLow);
-    result.rejectedHigh = std::move(combined.rejectedHigh);
-    if (combined.tally.values > 0) {
-        const double values = static_cast<double>(combined.tally.values);
-        result.report.rejectedLowPercent = 100.0 * static_cast<double>(combined.tally.low) / values;
-        result.report.rejectedHighPercent = 100.0 * static_cast<double>(combined.tally.high) / values;
+    RejectionTally tally;
+    const auto planes = static_cast<std::size_t>(prepared.planes);
+    for (std::size_t plane = 0; plane < planes; ++plane) {
+        std::vector<std::size_t> slots;
+        for (std::size_t i = 0; i < prepared.report.frames.size(); ++i)
+            if (prepared.report.frames[i].included)
+                slots.push_back(i * planes + plane);
+        StoredCombine combined =
+            combineStored(*prepared.store, slots, prepared.width, prepared.height, options, weights, progress);
+        (plane == 0 ? result.image : result.colourPlanes.emplace_back()) = std::move(combined.image);
+        addRejected(result.rejectedLow, combined.rejectedLow);
+        addRejected(result.rejectedHigh, combined.rejectedHigh);
+        tally.low += combined.tally.low;
+        tally.high += combined.tally.high;
+        tally.values += combined.tally.values;
+    }
+    if (tally.values > 0) {
+        const double values = static_cast<double>(tally.values);
+        result.report.rejectedLowPercent = 100.0 * static_cast<double>(tally.low) / values;
+        result.report.rejectedHighPercent = 100.0 * static_cast<double>(tally.high) / values;
     }
     result.header = describeStack(prepared, result.report, options);
     result.report.combineSeconds = secondsSince(start);

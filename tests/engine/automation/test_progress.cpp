@@ -41,7 +41,8 @@ TEST(Progress, AStackCountsItsFramesAndEndsWithNoActivity) {
                               const std::lock_guard lock(seenMutex);
                               seenAtLoads.push_back(progress.snapshot());
                               return engine::Image(32, 24, 100.0f + static_cast<float>(i));
-                          }});
+                          },
+                          {}});
     const engine::StackResult result =
         engine::stackFrames(frames, engine::AlignMethod::None, engine::StackMethod::Average, false, &progress);
     EXPECT_FLOAT_EQ(result.image.at(5, 5), 101.5f);

@@ -50,7 +50,7 @@ std::vector<engine::StackFrame> nightWithFourBadFrames(std::map<int, std::string
         }
         engine::Image image = seeing::frame(kSide, kSide, stars, c);
         frames.push_back({"light" + std::to_string(i + 1) + ".fit", kSide, kSide, {},
-                          [image = std::move(image)] { return image; }});
+                          [image = std::move(image)] { return image; }, {}});
     }
     return frames;
 }

@@ -307,7 +307,8 @@ TEST(ImageStack, ParksFramesInTmpdirAndStopsAtOnceWhenTheyCannotFit) {
     const engine::StackFrame huge{"huge.fit", 32767, 32767, {}, [] {
                                       ADD_FAILURE() << "a frame was read before the room was checked";
                                       return Image(32767, 1);
-                                  }};
+                                  },
+                                  {}};
     const AutomationError full = errorOf([&] {
         engine::stackFrames(std::vector<engine::StackFrame>(5000, huge), AlignMethod::None, StackMethod::Average, false);
     });
