@@ -78,6 +78,17 @@ std::string usageText() {
            "  --size N | WxH     frame size of a synthetic night (default 2048, i.e. 2048x2048)\n"
            "  --count N          bias, dark and flat frames each in a synthetic night (default 20)\n"
            "  --lights N         light frames in a synthetic night (default: as --count)\n"
+           "  --colour P         a synthetic colour night: raw mosaics of a one-shot-colour camera\n"
+           "                     whose filter pattern P (RGGB, BGGR, GRBG or GBRG) is written in\n"
+           "                     BAYERPAT; lights of coloured stars and a nebula (their truth in\n"
+           "                     DIR/night/colour_truth.csv), flats lit in different levels per colour\n"
+           "  --row-order O      how those frames store their rows: top-down (as capture programs\n"
+           "                     write them, the default) or bottom-up (ROWORDER)\n"
+           "  --debayer M        how lights with a Bayer pattern are debayered right after their\n"
+           "                     calibration: bilinear or rcd (default rcd)\n"
+           "  --colour-accuracy FILE  only measure the colours of the 3-plane stack FILE (red, green,\n"
+           "                     blue, registered on the first light) against the truth of the\n"
+           "                     colour night in --input (its colour_truth.csv), e.g. another tool's\n"
            "  --scale-type T     dark scaling: 0 none, 1 exposure, 2 exposure and temperature,\n"
            "                     3 manual (scale 1) (default 1)\n"
            "  --median           median-combine bias, dark and flat frames (default)\n"
@@ -174,6 +185,18 @@ std::optional<BenchOptions> parseOptions(int argc, char **argv) {
                                options.combines);
             else if (option == "--kappa")
                 ok = readKappas(value, options.kappas);
+            else if (option == "--colour")
+                ok = (options.colour = engine::BayerPattern::fromName(value)).has_value();
+            else if (option == "--row-order") {
+                const int order = indexOf(value, {"top-down", "bottom-up"});
+                ok = order >= 0;
+                options.bottomUp = order == 1;
+            } else if (option == "--debayer") {
+                const auto method = engine::debayerMethodFromName(value);
+                ok = method.has_value();
+                options.debayer = method.value_or(options.debayer);
+            } else if (option == "--colour-accuracy")
+                options.colourAccuracyOf = value;
             else if (option == "--real-field")
                 options.realField = value;
             else if (option == "--keep-best") {

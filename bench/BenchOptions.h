@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/fits/BayerPattern.h"
+#include "engine/processing/Debayer.h"
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +17,10 @@ struct BenchOptions {
     bool sizeGiven = false;
     int frames = 20;            // bias, dark and flat frames each, for a synthetic night
     int lights = 20;            // light frames, for a synthetic night
+    std::optional<engine::BayerPattern> colour; // a synthetic colour night of this pattern
+    bool bottomUp = false;      // its frames store their rows bottom-up
+    engine::DebayerMethod debayer = engine::DebayerMethod::RCD; // lights with a pattern, after calibration
+    std::string colourAccuracyOf; // only measure this colour stack against --input's colour truth
     int scaleType = 1;          // CalScaleType
     bool median = true;         // median (else average) combine of every kind
     bool autoFlat = false;      // CalAutoFlat

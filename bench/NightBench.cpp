@@ -5,6 +5,7 @@
 
 #include "BenchOptions.h"
 #include "BloomBench.h"
+#include "ColourAccuracy.h"
 #include "DisplayBench.h"
 #include "ProcessingBench.h"
 #include "RealFieldNight.h"
@@ -17,12 +18,14 @@
 #include "engine/core/AutomationError.h"
 #include "engine/core/MemoryPolicy.h"
 #include "engine/core/PixelStatistics.h"
+#include "engine/fits/FitsFile.h"
 #include "engine/stacking/FrameCombiner.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 namespace fs = std::filesystem;
@@ -76,13 +79,16 @@ std::string backgroundProfile(const engine::Image &image) {
     return text;
 }
 
-/// Calibrates and saves each light: the saved files' paths.
+/// Calibrates and saves each light, debayered by `debayer` when it is a raw mosaic (its
+/// header names a Bayer pattern), as the program's batch run does: the saved files' paths.
 std::vector<std::string> calibrateLights(engine::Application &application, bench::StageMeter &meter,
-                                         const bench::NightFiles &night, const fs::path &output) {
+                                         const bench::NightFiles &night, engine::DebayerMethod debayer,
+                                         const fs::path &output) {
     const fs::path folder = output / "calibrated";
     fs::remove_all(folder); // a stack of this folder must hold this run's lights only
     fs::create_directories(folder);
-    double openSeconds = 0.0, calibrateSeconds = 0.0, saveSeconds = 0.0;
+    double openSeconds = 0.0, calibrateSeconds = 0.0, debayerSeconds = 0.0, saveSeconds = 0.0;
+    int debayered = 0;
     std::string rawProfile, calibratedProfile;
     std::vector<std::string> calibrated;
     const auto since = [](std::chrono::steady_clock::time_point &mark) {
@@ -103,13 +109,20 @@ std::vector<std::string> calibrateLights(engine::Application &application, bench
         if (path == night.light.front())
             calibratedProfile = backgroundProfile(document->imageArray());
         calibrateSeconds += since(mark);
+        if (document->bayerPattern()) {
+            document->Debayer(static_cast<int>(debayer));
+            debayerSeconds += since(mark);
+            ++debayered;
+        }
         calibrated.push_back((folder / (fs::path(path).stem().string() + "_CAL.fit")).string());
         document->SaveFile(calibrated.back(), 3, false, 1);
         saveSeconds += since(mark);
     }
     meter.stop();
-    std::printf("  of which (wall): open %.2f s, Calibrate %.2f s, save %.2f s\n", openSeconds, calibrateSeconds,
-                saveSeconds);
+    std::printf("  of which (wall): open %.2f s, Calibrate %.2f s, ", openSeconds, calibrateSeconds);
+    if (debayered > 0)
+        std::printf("Debayer (%s, %d lights) %.2f s, ", engine::debayerMethodName(debayer), debayered, debayerSeconds);
+    std::printf("save %.2f s\n", saveSeconds);
     std::printf("  first light, background median at the corners and centre (TL TR C BL BR):\n"
                 "    raw         %s\n    calibrated  %s\n",
                 rawProfile.c_str(), calibratedProfile.c_str());
@@ -147,7 +160,7 @@ std::vector<std::string> calibrateNight(const bench::BenchOptions &options, cons
         ((*application).*add)(path);
     application->CalSet();
     meter.stop();
-    return calibrateLights(*application, meter, night, output);
+    return calibrateLights(*application, meter, night, options.debayer, output);
 }
 
 /// --select: the four rules at the align-and-combine window's first-start bounds; --keep-best.
@@ -161,6 +174,26 @@ engine::FrameSelection frameRules(const bench::BenchOptions &options) {
     }
     rules.keepBestPercent = options.keepBest;
     return rules;
+}
+
+/// The colour figures of each 3-plane stack against a colour night's truth, printed and
+/// written to colour.tsv in the output folder for other tools.
+void measureColourStacks(const std::vector<std::string> &stacks, const std::string &truthPath,
+                         const fs::path &output) {
+    const bench::ColourTruth truth = bench::readColourTruth(truthPath);
+    std::ofstream table(output / "colour.tsv");
+    table << "stack\tstars\tstars_in_place\tred_median\tred_scatter\tblue_median\tblue_scatter\tbalance_red\t"
+             "balance_blue\tnebula_red\tnebula_blue\n";
+    for (const std::string &path : stacks) {
+        const std::vector<engine::Image> planes = engine::FitsImageReader(path).readPlanes();
+        if (planes.size() != 3)
+            continue;
+        const bench::ColourFigures f = bench::measureColour(planes, truth);
+        std::printf("%s\n  %s\n", path.c_str(), bench::describeColour(f).c_str());
+        table << fs::path(path).filename().string() << '\t' << f.stars << '\t' << f.starsInPlace << '\t'
+              << f.redMedian << '\t' << f.redScatter << '\t' << f.blueMedian << '\t' << f.blueScatter << '\t'
+              << f.balanceRed << '\t' << f.balanceBlue << '\t' << f.nebulaRed << '\t' << f.nebulaBlue << '\n';
+    }
 }
 
 int run(const bench::BenchOptions &options) {
@@ -179,7 +212,16 @@ int run(const bench::BenchOptions &options) {
         plan.height = options.height;
         plan.frames = options.frames;
         plan.lights = options.lights;
-        std::printf("Writing a synthetic night of %d x %d frames (%d of each kind, %d lights) into %s ...\n",
+        plan.colour = options.colour;
+        plan.bottomUp = options.bottomUp;
+        // A colour night's camera keeps its set point: lights as cold as the darks. Warmer
+        // lights leave hot pixels under-corrected, and debayering spreads each into a round
+        // blob that star registration takes for a star that never moves.
+        if (plan.colour)
+            plan.lightTemperature = plan.darkTemperature;
+        std::printf("Writing a synthetic %snight of %d x %d frames (%d of each kind, %d lights) into %s ...\n",
+                    plan.colour ? ("colour (" + plan.colour->name() + (plan.bottomUp ? ", bottom-up) " : ") ")).c_str()
+                                : "",
                     plan.width, plan.height, plan.frames, plan.lights, (output / "night").c_str());
         std::fflush(stdout);
         const auto begin = std::chrono::steady_clock::now();
@@ -207,12 +249,18 @@ int run(const bench::BenchOptions &options) {
     else
         std::printf("No calibration frames (bias, dark and flat empty or missing): the lights are registered and "
                     "stacked as they are.\n");
+    std::vector<std::string> stacks;
     if (!lights.empty())
-        bench::stackLights(meter, lights, options.align, options.combines, options.kappas, output.string(),
-                           frameRules(options), options.weight);
+        stacks = bench::stackLights(meter, lights, options.align, options.combines, options.kappas, output.string(),
+                                    frameRules(options), options.weight);
     std::printf("\n");
     meter.printSummary();
     meter.writeTable((output / "timings.tsv").string());
+    const fs::path truth = (options.input.empty() ? output / "night" : fs::path(options.input)) / "colour_truth.csv";
+    if (fs::exists(truth)) {
+        std::printf("\nColours of the stacks against the night's truth (%s):\n", truth.c_str());
+        measureColourStacks(stacks, truth.string(), output);
+    }
     if (calibration)
         std::printf("Masters in %s, calibrated lights in %s\n", output.c_str(), (output / "calibrated").c_str());
     return 0;
@@ -240,6 +288,12 @@ int main(int argc, char **argv) {
         if (options->display)
             return bench::runDisplayBench(options->sizeGiven ? options->width : 4096,
                                           options->sizeGiven ? options->height : 4096);
+        if (!options->colourAccuracyOf.empty()) {
+            const bench::ColourTruth truth = bench::readColourTruth((fs::path(options->input) / "colour_truth.csv").string());
+            const std::vector<engine::Image> planes = engine::FitsImageReader(options->colourAccuracyOf).readPlanes();
+            std::printf("%s\n", bench::describeColour(bench::measureColour(planes, truth)).c_str());
+            return 0;
+        }
         return run(*options);
     } catch (const engine::AutomationError &error) {
         std::cerr << "Error #" << error.number() << ": " << error.description() << "\n";

@@ -78,7 +78,7 @@ void writeTransforms(const engine::StackReport &report, const fs::path &path) {
 
 } // namespace
 
-void stackLights(StageMeter &meter, const std::vector<std::string> &paths, int align, const std::vector<int> &combines,
+std::vector<std::string> stackLights(StageMeter &meter, const std::vector<std::string> &paths, int align, const std::vector<int> &combines,
                  const std::optional<std::pair<double, double>> &kappas, const std::string &folder,
                  const engine::FrameSelection &rules, int weight) {
     meter.start("register", std::string("register (") + alignNames[align] + "): read, measure, align, resample, park");
@@ -96,6 +96,7 @@ void stackLights(StageMeter &meter, const std::vector<std::string> &paths, int a
                     engine::selectFrames(prepared, rules));
     std::vector<engine::FrameRow> table = engine::frameTableOf(report, prepared.align);
     std::optional<engine::PreparedStack> rescaled; // for the rejection stacks, made once
+    std::vector<std::string> stacks;
     for (const int combine : combines) {
         const auto method = static_cast<engine::StackMethod>(combine);
         engine::CombineOptions options(method);
@@ -118,9 +119,13 @@ void stackLights(StageMeter &meter, const std::vector<std::string> &paths, int a
         table = engine::frameTableOf(result.report, prepared.align);
         const fs::path stackPath =
             fs::path(folder) / (std::string("stack_") + alignNames[align] + "_" + combineNames[combine] + ".fit");
-        const auto [black, white] = engine::automaticDisplayLimits(result.image);
-        engine::writeFits16(stackPath.string(), result.image, result.header, black, white);
+        std::vector<const engine::Image *> planes{&result.image};
+        for (const engine::Image &plane : result.colourPlanes)
+            planes.push_back(&plane);
+        const auto [black, white] = engine::automaticDisplayLimits(planes);
+        engine::writeFits16(stackPath.string(), planes, result.header, black, white);
         meter.stop();
+        stacks.push_back(stackPath.string());
         std::printf("  stacked image %s\n", stackPath.c_str());
         if (engine::rejects(method))
             std::printf("  rejected %.2f %% low, %.2f %% high\n", result.report.rejectedLowPercent,
@@ -156,6 +161,7 @@ void stackLights(StageMeter &meter, const std::vector<std::string> &paths, int a
         if (!frame.included)
             std::printf("  left out %s: %s\n", frame.name.c_str(), frame.reason.c_str());
     std::printf("  transforms in %s\n", (fs::path(folder) / "transforms.csv").c_str());
+    return stacks;
 }
 
 } // namespace bench

@@ -20,8 +20,9 @@ namespace bench {
 /// 1 noise, 2 FWHM, 3 stars), as the combine's CombineWeighting does. Writes the stacked
 /// images, transforms.csv and frames.csv (every light's measures and fate) into folder and
 /// prints, for synthetic lights (their placement in their headers, see placementOf), how far
-/// each found transform lies from the true one, per frame and over all.
-void stackLights(StageMeter &meter, const std::vector<std::string> &paths, int align, const std::vector<int> &combines,
+/// each found transform lies from the true one, per frame and over all. Returns the stacked
+/// images' paths, in the order of `combines`.
+std::vector<std::string> stackLights(StageMeter &meter, const std::vector<std::string> &paths, int align, const std::vector<int> &combines,
                  const std::optional<std::pair<double, double>> &kappas, const std::string &folder,
                  const engine::FrameSelection &rules = {}, int weight = 0);
 

@@ -1,5 +1,7 @@
 #include "SyntheticNight.h"
 
+#include "ColourSky.h"
+
 #include "engine/core/Image.h"
 #include "engine/fits/FitsFile.h"
 #include "engine/fits/FitsHeader.h"
@@ -42,21 +44,19 @@ private:
     std::uint64_t state_;
 };
 
-struct Star {
-    double x, y, flux;
-};
-
 /// The fixed parts of the camera and sky that every frame shares.
 struct NightModel {
     Image bias;       // bias level per pixel
     Image darkRate;   // ADU per second per pixel (with glow and hot pixels)
     Image response;   // vignetting and dust shadows
-    std::vector<Star> stars;
+    std::vector<ColourStar> stars; // grey (ratios 1) on a monochrome night
+    std::optional<engine::BayerPattern> sites; // a colour camera's pattern over the stored pixels
+    Nebula nebula{};  // on a colour night
 };
 
 NightModel makeModel(const NightPlan &plan) {
     const int w = plan.width, h = plan.height;
-    NightModel model{Image(w, h), Image(w, h), Image(w, h), {}};
+    NightModel model{Image(w, h), Image(w, h), Image(w, h), {}, {}, {}};
     Random random(1);
     std::vector<double> columnOffset(static_cast<std::size_t>(w));
     for (double &offset : columnOffset)
@@ -89,16 +89,32 @@ NightModel makeModel(const NightPlan &plan) {
     const int starCount = std::max(50, w * h / 15000);
     for (int i = 0; i < starCount; ++i)
         model.stars.push_back({random.uniform() * (w + 200) - 100, random.uniform() * (h + 200) - 100,
-                               500.0 * std::pow(400.0, random.uniform())});
+                               500.0 * std::pow(400.0, random.uniform()), 1.0, 1.0});
+    if (plan.colour) {
+        // Stored row y of a frame kept bottom-up is the sensor's row h - 1 - y.
+        model.sites = plan.bottomUp ? plan.colour->flipped(h) : *plan.colour;
+        model.nebula = nebulaFor(w, h);
+        Random colours(2); // a sequence of its own: the star field is the monochrome night's
+        for (ColourStar &star : model.stars) {
+            const double a = colours.uniform();
+            star = colouredStar(star.x, star.y, star.flux, a, colours.uniform());
+        }
+    }
     return model;
 }
 
-/// Stars placed by skyToFrame, 1.6-pixel Gaussian profiles, total flux per star.
+/// The share of a green quantity that pixel (x, y) sees: 1 on a monochrome night.
+double siteRatio(const NightModel &model, double red, double blue, int x, int y) {
+    return model.sites ? colourRatio(red, blue, model.sites->colourAt(x, y)) : 1.0;
+}
+
+/// Stars placed by skyToFrame, 1.6-pixel Gaussian profiles, total flux per star (in each
+/// pixel's own colour on a colour night).
 Image starField(const NightModel &model, int w, int h, const engine::AffineTransform &skyToFrame) {
     Image field(w, h);
     constexpr double sigma = 1.6;
     constexpr int reach = 7;
-    for (const Star &star : model.stars) {
+    for (const ColourStar &star : model.stars) {
         const engine::Point2 p = skyToFrame.apply({star.x, star.y});
         const double sx = p.x, sy = p.y;
         const double peak = star.flux / (2.0 * pi * sigma * sigma);
@@ -106,7 +122,8 @@ Image starField(const NightModel &model, int w, int h, const engine::AffineTrans
             for (int x = std::max(0, static_cast<int>(sx) - reach); x <= std::min(w - 1, static_cast<int>(sx) + reach);
                  ++x) {
                 const double r2 = (x - sx) * (x - sx) + (y - sy) * (y - sy);
-                field.at(x, y) += static_cast<float>(peak * std::exp(-r2 / (2.0 * sigma * sigma)));
+                field.at(x, y) += static_cast<float>(peak * siteRatio(model, star.red, star.blue, x, y) *
+                                                     std::exp(-r2 / (2.0 * sigma * sigma)));
             }
     }
     return field;
@@ -134,13 +151,19 @@ Image makeFrame(const NightModel &model, std::uint64_t seed, int cosmicRays,
     return frame;
 }
 
-engine::FitsHeader frameHeader(const char *type, double seconds, double temperature) {
+engine::FitsHeader frameHeader(const NightPlan &plan, const char *type, double seconds, double temperature) {
     engine::FitsHeader header;
     header.set("IMAGETYP", std::string(type));
     header.set("EXPTIME", seconds);
     header.set("CCD-TEMP", temperature);
     header.set("XBINNING", 1.0);
     header.set("YBINNING", 1.0);
+    if (plan.colour) {
+        header.set("BAYERPAT", plan.colour->name());
+        header.set("XBAYROFF", 0.0);
+        header.set("YBAYROFF", 0.0);
+        header.set("ROWORDER", std::string(plan.bottomUp ? "BOTTOM-UP" : "TOP-DOWN"));
+    }
     return header;
 }
 
@@ -172,36 +195,48 @@ NightFiles writeSyntheticNight(const std::string &folder, const NightPlan &plan)
     NightFiles night;
     night.bias = writeKind(folder, "bias", plan.frames, [&](int i, const std::string &path) {
         engine::writeFits16(path, makeFrame(model, 1000 + i, rays / 4, [](int, int) { return 0.0; }),
-                            frameHeader("Bias Frame", 0.0, plan.darkTemperature), 0.0, 65535.0);
+                            frameHeader(plan, "Bias Frame", 0.0, plan.darkTemperature), 0.0, 65535.0);
     });
     night.dark = writeKind(folder, "dark", plan.frames, [&](int i, const std::string &path) {
         const auto signal = [&](int x, int y) { return model.darkRate.at(x, y) * plan.darkSeconds; };
         engine::writeFits16(path, makeFrame(model, 2000 + i, rays, signal),
-                            frameHeader("Dark Frame", plan.darkSeconds, plan.darkTemperature), 0.0, 65535.0);
+                            frameHeader(plan, "Dark Frame", plan.darkSeconds, plan.darkTemperature), 0.0, 65535.0);
     });
     night.flat = writeKind(folder, "flat", plan.frames, [&](int i, const std::string &path) {
         const double level = 15000.0 + 1000.0 * (i % 7); // twilight fades between flats
         const auto signal = [&](int x, int y) {
-            return model.darkRate.at(x, y) * plan.flatSeconds + level * model.response.at(x, y);
+            const double lamp = model.sites ? flatLampColour[static_cast<std::size_t>(model.sites->colourAt(x, y))] : 1.0;
+            return model.darkRate.at(x, y) * plan.flatSeconds + level * lamp * model.response.at(x, y);
         };
         engine::writeFits16(path, makeFrame(model, 3000 + i, 0, signal),
-                            frameHeader("Flat Field", plan.flatSeconds, plan.darkTemperature), 0.0, 65535.0);
+                            frameHeader(plan, "Flat Field", plan.flatSeconds, plan.darkTemperature), 0.0, 65535.0);
     });
     const double darkFactor = std::exp2((plan.lightTemperature - plan.darkTemperature) / 6.0);
     night.light = writeKind(folder, "light", plan.lights, [&](int i, const std::string &path) {
         // The known placement an alignment should find: a drift and a slow field rotation.
         const double dx = 3.25 * i, dy = -1.75 * i, degrees = 0.01 * i;
-        const Image stars = starField(model, w, h, lightPlacement(w, h, dx, dy, degrees));
+        const engine::AffineTransform placement = lightPlacement(w, h, dx, dy, degrees);
+        const Image stars = starField(model, w, h, placement);
+        const engine::AffineTransform frameToSky = placement.inverse();
         const auto signal = [&](int x, int y) {
-            return model.darkRate.at(x, y) * plan.lightSeconds * darkFactor +
-                   (300.0 + stars.at(x, y)) * model.response.at(x, y);
+            const double current = model.darkRate.at(x, y) * plan.lightSeconds * darkFactor;
+            if (!model.sites)
+                return current + (300.0 + stars.at(x, y)) * model.response.at(x, y);
+            const engine::CfaColour colour = model.sites->colourAt(x, y);
+            const engine::Point2 sky = frameToSky.apply({static_cast<double>(x), static_cast<double>(y)});
+            const double glow = nebulaAt(model.nebula, sky.x, sky.y);
+            return current + (skyLevels[static_cast<std::size_t>(colour)] +
+                              glow * colourRatio(model.nebula.red, model.nebula.blue, colour) + stars.at(x, y)) *
+                                 model.response.at(x, y);
         };
-        engine::FitsHeader header = frameHeader("Light Frame", plan.lightSeconds, plan.lightTemperature);
+        engine::FitsHeader header = frameHeader(plan, "Light Frame", plan.lightSeconds, plan.lightTemperature);
         header.set("SHIFTX", dx);
         header.set("SHIFTY", dy);
         header.set("ROTANGLE", degrees);
         engine::writeFits16(path, makeFrame(model, 4000 + i, rays, signal), header, 0.0, 65535.0);
     });
+    if (model.sites)
+        writeColourTruth((fs::path(folder) / "colour_truth.csv").string(), {model.stars, model.nebula});
     return night;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "engine/fits/BayerPattern.h"
 #include "engine/registration/SimilarityTransform.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,12 @@ struct NightPlan {
     double darkSeconds = 300.0, darkTemperature = -15.0;
     double flatSeconds = 2.0;
     double lightSeconds = 240.0, lightTemperature = -13.0;
+    /// A colour camera: its filter pattern as the sensor reads out, from its top row;
+    /// nullopt for a monochrome camera.
+    std::optional<engine::BayerPattern> colour;
+    /// How a colour camera's frames store their rows: from the sensor's bottom row
+    /// (ROWORDER 'BOTTOM-UP') or, as capture programs write them, from its top ('TOP-DOWN').
+    bool bottomUp = false;
 };
 
 /// Writes a synthetic night into folder/bias, dark, flat and light as 16-bit FITS: a bias
@@ -29,6 +37,10 @@ struct NightPlan {
 /// shadows; lights of a star field moved by a known offset and turned by a known small angle
 /// per frame (SHIFTX, SHIFTY and ROTANGLE in the header; see lightPlacement), with sky, dark
 /// current and shot noise.
+/// A colour night (plan.colour) writes raw mosaics with BAYERPAT, XBAYROFF, YBAYROFF and
+/// ROWORDER in every frame's header: each pixel sees its own colour of flats lit by a
+/// coloured panel (flatLampColour) and of lights of coloured stars over a coloured sky with a
+/// nebula (ColourSky.h). Their truth goes to folder/colour_truth.csv (writeColourTruth).
 NightFiles writeSyntheticNight(const std::string &folder, const NightPlan &plan);
 
 /// Where a light sees the sky: sky pixel coordinates -> this light's, mirrored left-right when
