@@ -268,13 +268,14 @@ std::array<displaystretch::ChannelMapping, 3> ImageViewer::channelMappings() {
     const displaystretch::ChannelMapping linked{black_, white_, &lut_};
     if (!unlinked())
         return {linked, linked, linked};
-    // The document's limits and the user's own points have no channel of their own.
+    // A document's limits are one pair for the three channels: unlinked, each channel takes
+    // its own automatic points instead. The user's own points hold for all three.
     const auto preset = static_cast<displaystretch::Preset>(preset_->currentIndex());
     std::array<displaystretch::ChannelMapping, 3> mappings{linked, linked, linked};
     for (std::size_t c = 0; c < 3; ++c) {
         const engine::ImageStatistics &own = wholeChannels_[c];
         engine::DisplayStretch stretch{black_, white_, midtone_};
-        if (preset == displaystretch::Preset::Automatic)
+        if (preset == displaystretch::Preset::Automatic || preset == displaystretch::Preset::DocumentLimits)
             stretch = engine::automaticStretch(own, curve_);
         else if (preset == displaystretch::Preset::MinimumToMaximum && own.maximum > own.minimum)
             stretch = {own.minimum, own.maximum, midtone_};

@@ -50,18 +50,24 @@ TEST(ColourViewer, UnlinkedStretchesEachChannelByItsOwnLevels) {
     ASSERT_TRUE(box);
     EXPECT_FALSE(box->isHidden());
     EXPECT_FALSE(viewer.unlinked());
-    viewer.applyPreset(displaystretch::Preset::Automatic);
-    const QColor linked = shownAt(viewer, 40, 15);
-    EXPECT_GT(linked.red(), linked.green());
-    EXPECT_GT(linked.green(), linked.blue());
+    // A stack opens at its document limits, one pair for the three channels: unlinked, each
+    // channel takes its own automatic points, as it does under the automatic preset.
+    for (const auto preset : {displaystretch::Preset::DocumentLimits, displaystretch::Preset::Automatic}) {
+        SCOPED_TRACE(static_cast<int>(preset));
+        box->setChecked(false);
+        viewer.applyPreset(preset);
+        const QColor linked = shownAt(viewer, 40, 15);
+        EXPECT_GT(linked.red(), linked.green());
+        EXPECT_GT(linked.green(), linked.blue());
 
-    // Each channel is the others scaled: stretched on their own they show the same grey.
-    box->setChecked(true);
-    for (const QPoint at : {QPoint(40, 15), QPoint(10, 5), QPoint(60, 30)}) {
-        SCOPED_TRACE(at.x());
-        const QColor balanced = shownAt(viewer, at.x(), at.y());
-        EXPECT_NEAR(balanced.red(), balanced.green(), 1);
-        EXPECT_NEAR(balanced.green(), balanced.blue(), 1);
+        // Each channel is the others scaled: stretched on their own they show the same grey.
+        box->setChecked(true);
+        for (const QPoint at : {QPoint(40, 15), QPoint(10, 5), QPoint(60, 30)}) {
+            SCOPED_TRACE(at.x());
+            const QColor balanced = shownAt(viewer, at.x(), at.y());
+            EXPECT_NEAR(balanced.red(), balanced.green(), 1);
+            EXPECT_NEAR(balanced.green(), balanced.blue(), 1);
+        }
     }
     // The user's own points hold for the three channels alike.
     viewer.applyPreset(displaystretch::Preset::Custom);
