@@ -16,9 +16,14 @@ const QStringList kModeOptions = {QStringLiteral("run"), QStringLiteral("list-gr
 const QStringList kRunOptions = {QStringLiteral("group"), QStringLiteral("input"), QStringLiteral("output"),
                                  QStringLiteral("combine-output"), QStringLiteral("prefix"), QStringLiteral("yes"),
                                  QStringLiteral("match-groups"), QStringLiteral("combine"), QStringLiteral("kappa"),
-                                 QStringLiteral("keep-best"), QStringLiteral("weight")};
+                                 QStringLiteral("keep-best"), QStringLiteral("weight"), QStringLiteral("debayer"),
+                                 QStringLiteral("pattern")};
 const QStringList kWeightings = {QStringLiteral("none"), QStringLiteral("noise"), QStringLiteral("fwhm"),
                                  QStringLiteral("stars")};
+// The processing window's debayering methods and patterns, as the command line names them.
+const QStringList kDebayerMethods = {QStringLiteral("Bilinear"), QStringLiteral("RCD")};
+const QStringList kBayerPatterns = {QStringLiteral("RGGB"), QStringLiteral("BGGR"), QStringLiteral("GRBG"),
+                                    QStringLiteral("GBRG")};
 
 /// "LOW,HIGH", each a number above 0 written with a point.
 std::optional<std::pair<double, double>> kappasOf(const QString &text) {
@@ -62,6 +67,8 @@ CommandLine parseCommandLine(const QStringList &arguments) {
     parser.addOption(QCommandLineOption(QStringLiteral("kappa"), QString(), QStringLiteral("LOW,HIGH")));
     parser.addOption(QCommandLineOption(QStringLiteral("keep-best"), QString(), QStringLiteral("PERCENT")));
     parser.addOption(QCommandLineOption(QStringLiteral("weight"), QString(), QStringLiteral("W")));
+    parser.addOption(QCommandLineOption(QStringLiteral("debayer"), QString(), QStringLiteral("METHOD")));
+    parser.addOption(QCommandLineOption(QStringLiteral("pattern"), QString(), QStringLiteral("PATTERN")));
 
     // QCommandLineParser skips the first argument as the program's name.
     if (!parser.parse(QStringList{QStringLiteral("morvane")} + arguments))
@@ -128,6 +135,25 @@ CommandLine parseCommandLine(const QStringList &arguments) {
                            parser.value(QStringLiteral("weight")) + QLatin1Char('.'));
         options.weighting = weighting;
     }
+    if (parser.isSet(QStringLiteral("debayer"))) {
+        const QString method = parser.value(QStringLiteral("debayer"));
+        const auto known = std::find_if(kDebayerMethods.begin(), kDebayerMethods.end(), [&method](const QString &name) {
+            return name.compare(method, Qt::CaseInsensitive) == 0;
+        });
+        if (known == kDebayerMethods.end() && method.compare(QLatin1String("off"), Qt::CaseInsensitive) != 0)
+            return refused(QStringLiteral("--debayer needs rcd, bilinear or off, not ") + method + QLatin1Char('.'));
+        options.debayerMethod = known == kDebayerMethods.end() ? QStringLiteral("off") : *known;
+    }
+    if (parser.isSet(QStringLiteral("pattern"))) {
+        const QString pattern = parser.value(QStringLiteral("pattern"));
+        if (pattern.compare(QLatin1String("header"), Qt::CaseInsensitive) == 0)
+            options.bayerPattern = QStringLiteral("From header");
+        else if (kBayerPatterns.contains(pattern.toUpper()))
+            options.bayerPattern = pattern.toUpper();
+        else
+            return refused(QStringLiteral("--pattern needs header, RGGB, BGGR, GRBG or GBRG, not ") + pattern +
+                           QLatin1Char('.'));
+    }
     return options;
 }
 
@@ -172,6 +198,11 @@ QString usageText() {
         "                        the share of the best frame's stars); the frames left out\n"
         "                        are printed to standard error\n"
         "  --weight W            weigh the frames by none, noise, fwhm or stars\n"
+        "  --debayer METHOD      colour lights (their header names a Bayer pattern) become\n"
+        "                        colour images after calibration by rcd or bilinear; off\n"
+        "                        saves their raw mosaics\n"
+        "  --pattern PATTERN     the lights' Bayer pattern: header (as each header says),\n"
+        "                        or RGGB, BGGR, GRBG or GBRG for every light\n"
         "\n"
         "  --list-groups         list the calibration groups and which masters they have\n"
         "  --help                show this text\n"

@@ -20,6 +20,8 @@ struct CommandLine {
     std::optional<std::pair<double, double>> kappas; // --kappa LOW,HIGH
     std::optional<double> keepBest;        // --keep-best PERCENT: keep the best PERCENT % of the frames
     std::optional<int> weighting;          // --weight none|noise|fwhm|stars: 0 to 3, as "Weight frames by"
+    std::optional<QString> debayerMethod;  // --debayer rcd|bilinear|off: the method's caption ("RCD"), or "off"
+    std::optional<QString> bayerPattern;   // --pattern header|RGGB|...: the "Pattern" list's entry
     bool confirmQuestions = false;         // --yes: answer the same-folders questions Yes
     bool matchGroups = false;              // --match-groups: each image takes the group its header calls for
 

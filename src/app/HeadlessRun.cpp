@@ -5,6 +5,7 @@
 #include "app/Startup.h"
 #include "forms/AlignCombineWindow.h"
 #include "forms/MainWindow.h"
+#include "forms/ProcessingWindow.h"
 #include "groups/GroupManagement.h"
 #include "pipeline/BatchRun.h"
 #include "pipeline/MatchedCalibration.h"
@@ -147,6 +148,15 @@ QString applyOverrides(Program &program, const CommandLine &options) {
         alignCombine.cboWeight->setCurrentIndex(*options.weighting);
     if (options.combineMethod)
         rejection::chooseByName(alignCombine, *options.combineMethod);
+    ProcessingWindow &process = *program.frmProcess;
+    if (options.debayerMethod) {
+        const bool debayer = *options.debayerMethod != QLatin1String("off");
+        process.chkDebayer->setChecked(debayer);
+        if (debayer)
+            process.cboDebayerMethod->setCurrentText(*options.debayerMethod);
+    }
+    if (options.bayerPattern)
+        process.cboBayerPattern->setCurrentText(*options.bayerPattern);
     if (options.kappas) {
         alignCombine.txtKappaLow->setText(numbers::toText(options.kappas->first));
         alignCombine.txtKappaHigh->setText(numbers::toText(options.kappas->second));

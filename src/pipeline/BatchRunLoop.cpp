@@ -14,6 +14,7 @@
 #include "pipeline/RunReports.h"
 #include "pipeline/SmartStretch.h"
 #include "pipeline/StageSwitches.h"
+#include "processing/DebayerStep.h"
 #include "processing/ProcessingApplier.h"
 #include "state/EngineCall.h"
 #include "state/EnginePath.h"
@@ -235,6 +236,11 @@ bool BatchRunner::reduceEntry(int index) {
         statuslog::append(program_, QStringLiteral(" done..."));
         yieldToEvents();
     }
+
+    // A colour light is debayered right after calibration; processed in the loop, it is
+    // debayered by the applier after the repairs that work on its mosaic.
+    if (stages::imageToBeSaved(program_) && !stages::processingInLoop(program_))
+        debayerLight(program_, documentIn(index));
 
     yieldToEvents();
     if (cancelled())

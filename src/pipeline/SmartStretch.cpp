@@ -38,11 +38,11 @@ std::string imageName(const engine::Document &document) {
 } // namespace
 
 double brightestPixel(const engine::Document &document) {
-    const engine::Image &image = document.imageArray();
     float brightest = 0.0f;
-    for (float value : image.pixels)
-        if (value > brightest)
-            brightest = value;
+    for (int plane = 0; plane < document.planeCount(); ++plane)
+        for (float value : document.plane(plane).pixels)
+            if (value > brightest)
+                brightest = value;
     return brightest;
 }
 
@@ -90,22 +90,26 @@ void setStretchLimits(engine::Document &document, double minStretch, double maxS
         throw engine::standardError(engine::err::OutOfMemory, "the histogram of " + imageName(document));
     }
 
-    for (int y = 0; y < height; ++y) {
-        const float *row = image.row(y);
-        for (int x = 0; x < width; ++x) {
-            if (std::isnan(row[x]))
-                continue; // a blank pixel holds no value to count
-            const double slot = roundHalfEven(row[x]);
-            if (slot < 0.0)
-                throw engine::standardError(engine::err::SubscriptOutOfRange,
-                                            "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") of " +
-                                                imageName(document) + " is " + std::to_string(row[x]) +
-                                                "; stretch limits need pixel values of 0 or more");
-            histogram[static_cast<std::size_t>(slot)] += 1.0;
+    // A colour image's planes go into one histogram: one pair of limits for all three keeps
+    // its colours in their ratios (a linked stretch).
+    for (int plane = 0; plane < document.planeCount(); ++plane)
+        for (int y = 0; y < height; ++y) {
+            const float *row = document.plane(plane).row(y);
+            for (int x = 0; x < width; ++x) {
+                if (std::isnan(row[x]))
+                    continue; // a blank pixel holds no value to count
+                const double slot = roundHalfEven(row[x]);
+                if (slot < 0.0)
+                    throw engine::standardError(engine::err::SubscriptOutOfRange,
+                                                "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") of " +
+                                                    imageName(document) + " is " + std::to_string(row[x]) +
+                                                    "; stretch limits need pixel values of 0 or more");
+                histogram[static_cast<std::size_t>(slot)] += 1.0;
+            }
         }
-    }
 
-    const double pixelCount = static_cast<double>(width) * static_cast<double>(height);
+    const double pixelCount =
+        static_cast<double>(width) * static_cast<double>(height) * static_cast<double>(document.planeCount());
     double low = 0.0;
     double high = roundHalfEven(top);
     double peak = 0.0;

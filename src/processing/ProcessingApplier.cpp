@@ -4,6 +4,7 @@
 #include "forms/BloomRemovalWindow.h"
 #include "forms/ProcessingWindow.h"
 #include "processing/BloomRemovalRuns.h"
+#include "processing/DebayerStep.h"
 #include "processing/EntryNumber.h"
 #include "state/CurrentError.h"
 #include "state/EngineCall.h"
@@ -52,8 +53,11 @@ public:
 
     void run() {
         using Step = void (ProcessingApplier::*)();
-        static constexpr std::array<Step, 15> kSteps = {
+        // The repairs that compare a pixel with its neighbours of its own colour run on a raw
+        // mosaic; debayering follows them, before every other step.
+        static constexpr std::array<Step, 17> kSteps = {
             &ProcessingApplier::badPixels,     &ProcessingApplier::deadPixels, &ProcessingApplier::hotPixels,
+            &ProcessingApplier::mosaicMedian,  &ProcessingApplier::debayer,
             &ProcessingApplier::starizona,     &ProcessingApplier::quillon,    &ProcessingApplier::flatten,
             &ProcessingApplier::gradient,      &ProcessingApplier::flip,       &ProcessingApplier::mirror,
             &ProcessingApplier::ddp,           &ProcessingApplier::fftFilter,  &ProcessingApplier::kernelFilter,
@@ -120,6 +124,18 @@ private:
                     QStringLiteral("Kernel Filter Remove Hot Pixels for image "), QStringLiteral(" HotPix..."),
                     QStringLiteral("Unable to remove hot pixels - non-numeric or invalid value found."));
     }
+
+    // The kernel median of a light about to be debayered runs on its mosaic, in place of
+    // its turn among the sharpening methods.
+    void mosaicMedian() {
+        if (!window_.optSharp_Kernel->isChecked() || !window_.optKernel_median->isChecked() ||
+            !lightToBeDebayered(program_, document_))
+            return;
+        kernelFilter();
+        medianOnMosaic_ = true;
+    }
+
+    void debayer() { debayerLight(program_, document_); }
 
     // The bloom runs yield inside themselves, not before.
     void starizona() {
@@ -200,7 +216,7 @@ private:
     }
 
     void kernelFilter() {
-        if (!window_.optSharp_Kernel->isChecked())
+        if (!window_.optSharp_Kernel->isChecked() || medianOnMosaic_)
             return;
         const int type = selectedCode({{window_.optKernel_High, 0},
                                        {window_.optKernel_HighMore, 1},
@@ -265,6 +281,7 @@ private:
     engine::Document &document_;
     const ProcessingWindow &window_;
     const BloomRemovalWindow &bloom_;
+    bool medianOnMosaic_ = false;
 };
 
 void reportProcessingError(Program &program, const ReportedError &error) {

@@ -14,24 +14,46 @@ QImage toGrey(const engine::Image &image, double black, double white, const engi
     return grey;
 }
 
-QImage shrink(const QImage &grey, int factor) {
-    const int width = (grey.width() + factor - 1) / factor, height = (grey.height() + factor - 1) / factor;
-    QImage small(width, height, QImage::Format_Grayscale8);
+QImage toColour(const std::array<const engine::Image *, 3> &planes, const std::array<ChannelMapping, 3> &mappings) {
+    const int width = planes[0]->width, height = planes[0]->height;
+    std::array<QImage, 3> channels;
+    for (std::size_t c = 0; c < 3; ++c)
+        channels[c] = toGrey(*planes[c], mappings[c].black, mappings[c].white, *mappings[c].lut);
+    QImage colour(width, height, QImage::Format_RGB32);
 #pragma omp parallel for schedule(static)
     for (int y = 0; y < height; ++y) {
-        const int rowEnd = std::min(grey.height(), (y + 1) * factor);
-        std::vector<unsigned> sums(static_cast<std::size_t>(width), 0);
+        const uchar *red = channels[0].constScanLine(y), *green = channels[1].constScanLine(y),
+                    *blue = channels[2].constScanLine(y);
+        auto *out = reinterpret_cast<QRgb *>(colour.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            out[x] = qRgb(red[x], green[x], blue[x]);
+    }
+    return colour;
+}
+
+QImage shrink(const QImage &shown, int factor) {
+    // Grey has one byte per pixel; RGB32 four (its unused alpha byte stays 255 in the mean).
+    const int depth = shown.format() == QImage::Format_Grayscale8 ? 1 : 4;
+    const int width = (shown.width() + factor - 1) / factor, height = (shown.height() + factor - 1) / factor;
+    QImage small(width, height, shown.format());
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < height; ++y) {
+        const int rowEnd = std::min(shown.height(), (y + 1) * factor);
+        std::vector<unsigned> sums(static_cast<std::size_t>(width * depth), 0);
         for (int row = y * factor; row < rowEnd; ++row) {
-            const uchar *in = grey.constScanLine(row);
-            for (int x = 0; x < grey.width(); ++x)
-                sums[static_cast<std::size_t>(x / factor)] += in[x];
+            const uchar *in = shown.constScanLine(row);
+            for (int x = 0; x < shown.width(); ++x)
+                for (int b = 0; b < depth; ++b)
+                    sums[static_cast<std::size_t>(x / factor * depth + b)] += in[x * depth + b];
         }
         uchar *out = small.scanLine(y);
         const int rows = rowEnd - y * factor;
         for (int x = 0; x < width; ++x) {
-            const int columns = std::min(grey.width(), (x + 1) * factor) - x * factor;
+            const int columns = std::min(shown.width(), (x + 1) * factor) - x * factor;
             const unsigned count = static_cast<unsigned>(rows * columns);
-            out[x] = static_cast<uchar>((sums[static_cast<std::size_t>(x)] + count / 2) / count);
+            for (int b = 0; b < depth; ++b)
+                out[x * depth + b] =
+                    static_cast<uchar>((sums[static_cast<std::size_t>(x * depth + b)] + count / 2) / count);
         }
     }
     return small;

@@ -4,6 +4,8 @@
 
 #include <QImage>
 
+#include <array>
+
 namespace engine { struct Image; }
 
 /// Turning float pixels into screen grey levels.
@@ -32,8 +34,21 @@ bool holdsWholeNumbers(const engine::Image &image);
 /// NaN shows black.
 QImage toGrey(const engine::Image &image, double black, double white, const engine::DisplayLut &lut);
 
-/// `grey` reduced by a whole factor: each output pixel is the mean of a factor x factor
-/// block (the blocks at the right and bottom edges may be smaller).
-QImage shrink(const QImage &grey, int factor);
+/// One channel's mapping: its black and white points and its curve's table.
+struct ChannelMapping {
+    double black = 0.0;
+    double white = 1.0;
+    const engine::DisplayLut *lut = nullptr;
+};
+
+/// A 32-bit RGB image of the red, green and blue planes (one size), each mapped as toGrey
+/// maps a grey image, through its own mapping: the same three for a linked stretch, which
+/// keeps the colours' ratios.
+QImage toColour(const std::array<const engine::Image *, 3> &planes, const std::array<ChannelMapping, 3> &mappings);
+
+/// `shown` (8-bit grey or 32-bit RGB) reduced by a whole factor: each output pixel is the
+/// mean of a factor x factor block, channel by channel (the blocks at the right and bottom
+/// edges may be smaller).
+QImage shrink(const QImage &shown, int factor);
 
 } // namespace displaystretch

@@ -18,7 +18,11 @@ HistogramWidget::HistogramWidget(QWidget *parent) : QWidget(parent) {
 }
 
 void HistogramWidget::setHistogram(std::vector<std::size_t> counts, double low, double high) {
-    counts_ = std::move(counts);
+    setColourHistogram({std::move(counts)}, low, high);
+}
+
+void HistogramWidget::setColourHistogram(std::vector<std::vector<std::size_t>> channels, double low, double high) {
+    channels_ = std::move(channels);
     low_ = low;
     high_ = high > low ? high : low + 1.0;
     update();
@@ -44,20 +48,38 @@ void HistogramWidget::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().base());
     const int plotHeight = height() - 2;
-    if (!counts_.empty()) {
-        // Logarithmic counts: the sky's peak and the few bright pixels both show.
-        const double top = std::log1p(static_cast<double>(*std::max_element(counts_.begin(), counts_.end())));
-        const double binWidth = static_cast<double>(width() - 2 * kMargin) / static_cast<double>(counts_.size());
+    // Logarithmic counts: the sky's peak and the few bright pixels both show. The channels
+    // of a colour image share one scale, so their heights compare.
+    std::size_t most = 0;
+    for (const std::vector<std::size_t> &counts : channels_)
+        if (!counts.empty())
+            most = std::max(most, *std::max_element(counts.begin(), counts.end()));
+    const double top = std::log1p(static_cast<double>(most));
+    const QColor kChannelColours[] = {QColor(230, 40, 40), QColor(30, 180, 30), QColor(50, 90, 255)};
+    for (std::size_t channel = 0; channel < channels_.size(); ++channel) {
+        const std::vector<std::size_t> &counts = channels_[channel];
+        if (counts.empty())
+            continue;
+        const double binWidth = static_cast<double>(width() - 2 * kMargin) / static_cast<double>(counts.size());
         QPainterPath bars;
         bars.moveTo(kMargin, plotHeight);
-        for (std::size_t i = 0; i < counts_.size(); ++i) {
-            const double h = top > 0 ? std::log1p(static_cast<double>(counts_[i])) / top * (plotHeight - 4) : 0;
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            const double h = top > 0 ? std::log1p(static_cast<double>(counts[i])) / top * (plotHeight - 4) : 0;
             bars.lineTo(kMargin + static_cast<double>(i) * binWidth, plotHeight - h);
             bars.lineTo(kMargin + static_cast<double>(i + 1) * binWidth, plotHeight - h);
         }
         bars.lineTo(width() - kMargin, plotHeight);
         bars.closeSubpath();
-        painter.fillPath(bars, palette().text());
+        if (channels_.size() == 1) {
+            painter.fillPath(bars, palette().text());
+        } else {
+            // Outlined and lightly filled, so that each shows through the others.
+            QColor fill = kChannelColours[channel % 3];
+            fill.setAlpha(50);
+            painter.fillPath(bars, fill);
+            painter.setPen(QPen(kChannelColours[channel % 3], 1));
+            painter.drawPath(bars);
+        }
     }
     // Markers beyond the range stand at its ends.
     auto drawMarker = [&](double level, const QColor &colour) {

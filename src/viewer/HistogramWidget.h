@@ -6,7 +6,8 @@
 #include <vector>
 
 /// The histogram of an image's levels (counts on a logarithmic scale), with the black and
-/// the white point as markers the user drags along it.
+/// the white point as markers the user drags along it. A colour image shows one curve per
+/// channel, in red, green and blue, over the same levels.
 class HistogramWidget : public QWidget {
     Q_OBJECT
 public:
@@ -14,6 +15,10 @@ public:
 
     /// Counts in equal bins from `low` to `high`: the levels the widget spans.
     void setHistogram(std::vector<std::size_t> counts, double low, double high);
+    /// The same for the red, green and blue channels, each binned alike.
+    void setColourHistogram(std::vector<std::vector<std::size_t>> channels, double low, double high);
+    /// The counts shown: one list, or three for a colour image.
+    const std::vector<std::vector<std::size_t>> &channels() const { return channels_; }
     void setMarkers(double black, double white);
     double black() const { return black_; }
     double white() const { return white_; }
@@ -41,7 +46,7 @@ private:
 
     void dragTo(double x);
 
-    std::vector<std::size_t> counts_;
+    std::vector<std::vector<std::size_t>> channels_;
     double low_ = 0.0, high_ = 1.0;
     double black_ = 0.0, white_ = 1.0;
     Marker dragged_ = Marker::None;

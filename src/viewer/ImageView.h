@@ -4,7 +4,7 @@
 #include <QRect>
 #include <QScrollArea>
 
-/// A grey image in a scrolling view: zoom from fitting the window (which enlarges a small
+/// A grey or colour image in a scrolling view: zoom from fitting the window (which enlarges a small
 /// image, and then 1:1 is the least) up to 8:1, about the mouse
 /// with the wheel; pan by dragging with the left button; a rectangle dragged with the right
 /// button selects an area (a right click without a drag selects the whole image again).

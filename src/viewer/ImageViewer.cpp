@@ -10,6 +10,7 @@
 #include "viewer/WindowPlacement.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QHBoxLayout>
@@ -38,12 +39,24 @@ QPushButton *toolButton(QWidget *parent, const QString &text, const QString &tip
 // The limits a document brings are its own unless they are the whole 16-bit range (what a
 // writer with no opinion states, and black on a raw frame) or the percentiles the engine
 // computed for a file that stated none.
-bool hasOwnLimits(const engine::Document &document) {
+bool hasOwnLimits(const engine::Document &document, const std::pair<double, double> &automaticLimits) {
     const double low = std::min(document.StretchMin(), document.StretchMax());
     const double high = std::max(document.StretchMin(), document.StretchMax());
     if (!(high > low) || (low <= 0.0 && high >= engine::kSaturationLevel))
         return false;
-    return std::make_pair(low, high) != engine::automaticDisplayLimits(document.imageArray());
+    return std::make_pair(low, high) != automaticLimits;
+}
+
+// The area of every plane in one image, one below the other: the figures of a colour
+// image's three planes together. An empty area is the whole image.
+engine::Image planesTogether(const std::vector<const engine::Image *> &planes, const QRect &area) {
+    const QRect part = area.isEmpty() ? QRect(0, 0, planes[0]->width, planes[0]->height) : area;
+    engine::Image together(part.width(), part.height() * static_cast<int>(planes.size()));
+    int row = 0;
+    for (const engine::Image *plane : planes)
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            std::copy_n(plane->row(y) + part.x(), part.width(), together.row(row++));
+    return together;
 }
 
 // The stars of a light frame, of the whole image or of an area of it.
@@ -97,6 +110,13 @@ ImageViewer::ImageViewer(std::shared_ptr<engine::Document> document, QWidget *pa
     curveBox_->setToolTip(QStringLiteral("How the grey rises from the black to the white point."));
     for (QComboBox *box : {preset_, curveBox_})
         box->setFocusPolicy(Qt::NoFocus);
+    unlinked_ = new QCheckBox(QStringLiteral("Unlinked"), this);
+    unlinked_->setObjectName(QStringLiteral("unlinkedStretch"));
+    unlinked_->setToolTip(QStringLiteral("Stretch each colour channel by its own levels: a quick look with the "
+                                         "channels balanced. Unticked, one stretch for the three keeps the colours' "
+                                         "ratios."));
+    unlinked_->setFocusPolicy(Qt::NoFocus);
+    connect(unlinked_, &QCheckBox::toggled, this, [this] { restretch(); });
     // Activated, not changed: choosing the same preset again after a drag restores it.
     connect(preset_, &QComboBox::activated, this,
             [this](int index) { applyPreset(static_cast<displaystretch::Preset>(index)); });
@@ -116,6 +136,7 @@ ImageViewer::ImageViewer(std::shared_ptr<engine::Document> document, QWidget *pa
     buttons->addWidget(new QLabel(QStringLiteral("Stretch:"), this));
     buttons->addWidget(preset_);
     buttons->addWidget(curveBox_);
+    buttons->addWidget(unlinked_);
     buttons->addStretch();
     buttons->addWidget(header_);
 
@@ -168,17 +189,41 @@ bool ImageViewer::fitsWindow() const { return view_->fitsWindow(); }
 void ImageViewer::zoomToFit() { view_->zoomToFit(); }
 void ImageViewer::zoomActualSize() { view_->zoomActualSize(); }
 
+bool ImageViewer::colour() const { return document_->planeCount() == 3; }
+
+std::vector<const engine::Image *> ImageViewer::planes() const {
+    std::vector<const engine::Image *> all;
+    for (int index = 0; index < document_->planeCount(); ++index)
+        all.push_back(&document_->plane(index));
+    return all;
+}
+
+bool ImageViewer::unlinked() const { return unlinked_->isChecked(); }
+void ImageViewer::setUnlinked(bool unlinked) { unlinked_->setChecked(unlinked); }
+
 void ImageViewer::refreshImage() {
-    const engine::Image &image = document_->imageArray();
-    wholeImage_ = engine::imageStatistics(image);
-    wholeNumbers_ = displaystretch::holdsWholeNumbers(image);
+    const std::vector<const engine::Image *> all = planes();
+    unlinked_->setVisible(colour());
+    if (colour()) {
+        wholeImage_ = engine::imageStatistics(planesTogether(all, QRect()));
+        for (std::size_t c = 0; c < 3; ++c)
+            wholeChannels_[c] = engine::imageStatistics(*all[c]);
+        automaticLimits_ = engine::automaticDisplayLimits(all);
+    } else {
+        wholeImage_ = engine::imageStatistics(*all[0]);
+        automaticLimits_ = engine::automaticDisplayLimits(*all[0]);
+    }
+    wholeNumbers_ = std::all_of(all.begin(), all.end(), [](const engine::Image *plane) {
+        return displaystretch::holdsWholeNumbers(*plane);
+    });
     // Stars tell a light frame's focus and tracking; calibration frames have none to find.
+    // A colour image's are measured on green, its sharpest and least noisy channel.
     const std::string type = engine::toText(document_->GetFITSKey("IMAGETYP"));
     lightFrame_ = QString::fromStdString(type).contains(QLatin1String("LIGHT"), Qt::CaseInsensitive);
     if (lightFrame_)
-        wholeStars_ = engine::measureStars(image);
-    automaticLimits_ = engine::automaticDisplayLimits(image);
-    applyPreset(hasOwnLimits(*document_) ? displaystretch::Preset::DocumentLimits : displaystretch::Preset::Automatic);
+        wholeStars_ = engine::measureStars(*all[colour() ? 1 : 0]);
+    applyPreset(hasOwnLimits(*document_, automaticLimits_) ? displaystretch::Preset::DocumentLimits
+                                                           : displaystretch::Preset::Automatic);
     view_->setSelection(QRect());
 }
 
@@ -219,9 +264,37 @@ void ImageViewer::setCurve(engine::StretchCurve curve) {
     restretch();
 }
 
+std::array<displaystretch::ChannelMapping, 3> ImageViewer::channelMappings() {
+    const displaystretch::ChannelMapping linked{black_, white_, &lut_};
+    if (!unlinked())
+        return {linked, linked, linked};
+    // A document's limits are one pair for the three channels: unlinked, each channel takes
+    // its own automatic points instead. The user's own points hold for all three.
+    const auto preset = static_cast<displaystretch::Preset>(preset_->currentIndex());
+    std::array<displaystretch::ChannelMapping, 3> mappings{linked, linked, linked};
+    for (std::size_t c = 0; c < 3; ++c) {
+        const engine::ImageStatistics &own = wholeChannels_[c];
+        engine::DisplayStretch stretch{black_, white_, midtone_};
+        if (preset == displaystretch::Preset::Automatic || preset == displaystretch::Preset::DocumentLimits)
+            stretch = engine::automaticStretch(own, curve_);
+        else if (preset == displaystretch::Preset::MinimumToMaximum && own.maximum > own.minimum)
+            stretch = {own.minimum, own.maximum, midtone_};
+        else
+            continue;
+        channelLuts_[c] = engine::displayLut(curve_, stretch.midtone);
+        mappings[c] = {stretch.black, stretch.white, &channelLuts_[c]};
+    }
+    return mappings;
+}
+
 void ImageViewer::restretch() {
-    grey_ = displaystretch::toGrey(document_->imageArray(), black_, white_, lut_);
-    view_->setImage(grey_);
+    if (colour()) {
+        const std::vector<const engine::Image *> all = planes();
+        shown_ = displaystretch::toColour({all[0], all[1], all[2]}, channelMappings());
+    } else {
+        shown_ = displaystretch::toGrey(document_->imageArray(), black_, white_, lut_);
+    }
+    view_->setImage(shown_);
     histogram_->setMarkers(black_, white_);
     levels_->setText(QStringLiteral("Black %1   White %2")
                          .arg(StatisticsPanel::level(black_), StatisticsPanel::level(white_)));
@@ -241,16 +314,26 @@ void ImageViewer::updateHistogram() {
     if (preset_->currentIndex() != static_cast<int>(displaystretch::Preset::Automatic))
         high = std::max(high, white_);
     const displaystretch::HistogramBins bins = displaystretch::histogramBins(low, high, wholeNumbers_, kHistogramBins);
-    histogram_->setHistogram(engine::pixelHistogram(document_->imageArray(), bins.low, bins.high, bins.bins), bins.low,
-                             bins.high);
+    std::vector<std::vector<std::size_t>> channels;
+    for (const engine::Image *plane : planes())
+        channels.push_back(engine::pixelHistogram(*plane, bins.low, bins.high, bins.bins));
+    histogram_->setColourHistogram(std::move(channels), bins.low, bins.high);
 }
 
 void ImageViewer::showStatisticsOf(const QRect &area) {
-    const engine::Image &image = document_->imageArray();
-    statistics_ = area.isEmpty()
-                      ? wholeImage_
-                      : engine::imageStatistics(image, {area.x(), area.y(), area.width(), area.height()});
-    statisticsPanel_->showStatistics(statistics_, areaText(area));
+    const std::vector<const engine::Image *> all = planes();
+    const engine::PixelRect rect{area.x(), area.y(), area.width(), area.height()};
+    if (colour()) {
+        // The area as the view clipped it, so that one copy of it serves every plane.
+        statistics_ = area.isEmpty() ? wholeImage_ : engine::imageStatistics(planesTogether(all, area));
+        for (std::size_t c = 0; c < 3; ++c)
+            channelStatistics_[c] = area.isEmpty() ? wholeChannels_[c] : engine::imageStatistics(*all[c], rect);
+        statisticsPanel_->showChannelStatistics(channelStatistics_, areaText(area));
+    } else {
+        statistics_ = area.isEmpty() ? wholeImage_ : engine::imageStatistics(*all[0], rect);
+        statisticsPanel_->showStatistics(statistics_, areaText(area));
+    }
+    const engine::Image &image = *all[colour() ? 1 : 0];
     // Every figure is the area's, the stars' too.
     if (!lightFrame_) {
         statisticsPanel_->showStars(nullptr);
@@ -290,10 +373,14 @@ void ImageViewer::showPixelAt(QPoint position) {
     }
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    // A colour pixel: red / green / blue.
+    QStringList values;
+    for (const engine::Image *plane : planes())
+        values << locale.toString(static_cast<double>(plane->at(position.x(), position.y())), 'g', 7);
     status_->setText(QStringLiteral("X: %1  Y: %2  Value: %3")
                          .arg(position.x())
                          .arg(position.y())
-                         .arg(locale.toString(static_cast<double>(image.at(position.x(), position.y())), 'g', 7)));
+                         .arg(values.join(QStringLiteral(" / "))));
 }
 
 QString ImageViewer::statusText() const { return status_->text(); }

@@ -15,6 +15,8 @@ StatisticsPanel::StatisticsPanel(QWidget *parent) : QGroupBox(QStringLiteral("St
                               "right-click for the whole image again."));
     new QFormLayout(this);
     area_ = addRow("statArea", QStringLiteral("Area:"));
+    channels_ = addRow("statChannels", QStringLiteral("Channels:"));
+    channels_->setText(QStringLiteral("Red / Green / Blue"));
     minimum_ = addRow("statMinimum", QStringLiteral("Minimum:"));
     maximum_ = addRow("statMaximum", QStringLiteral("Maximum:"));
     mean_ = addRow("statMean", QStringLiteral("Mean:"));
@@ -51,17 +53,43 @@ QString StatisticsPanel::level(double value) {
 }
 
 void StatisticsPanel::showStatistics(const engine::ImageStatistics &statistics, const QString &area) {
+    const engine::ImageStatistics *const channels[] = {&statistics};
+    showRows(channels, 1, area);
+}
+
+void StatisticsPanel::showChannelStatistics(const std::array<engine::ImageStatistics, 3> &channels,
+                                            const QString &area) {
+    const engine::ImageStatistics *const shown[] = {&channels[0], &channels[1], &channels[2]};
+    showRows(shown, 3, area);
+}
+
+void StatisticsPanel::showRows(const engine::ImageStatistics *const *channels, int count, const QString &area) {
     area_->setText(area);
-    const bool measured = statistics.pixels > 0;
-    auto figure = [measured](double value) { return measured ? level(value) : QStringLiteral("-"); };
-    minimum_->setText(figure(statistics.minimum));
-    maximum_->setText(figure(statistics.maximum));
-    mean_->setText(figure(statistics.mean));
-    median_->setText(figure(statistics.median));
-    deviation_->setText(figure(statistics.standardDeviation));
-    noise_->setText(figure(statistics.noise));
-    blank_->setText(QString::number(statistics.blank));
-    saturated_->setText(QString::number(statistics.saturated));
+    channels_->setVisible(count > 1);
+    static_cast<QFormLayout *>(layout())->labelForField(channels_)->setVisible(count > 1);
+    // Each row: the figure of every channel, joined.
+    const auto row = [&](QLabel *label, auto figureOf) {
+        QStringList figures;
+        for (int c = 0; c < count; ++c)
+            figures << figureOf(*channels[c]);
+        label->setText(figures.join(QStringLiteral(" / ")));
+    };
+    const auto figure = [](double engine::ImageStatistics::*value) {
+        return [value](const engine::ImageStatistics &statistics) {
+            return statistics.pixels > 0 ? level(statistics.*value) : QStringLiteral("-");
+        };
+    };
+    const auto counted = [](std::size_t engine::ImageStatistics::*value) {
+        return [value](const engine::ImageStatistics &statistics) { return QString::number(statistics.*value); };
+    };
+    row(minimum_, figure(&engine::ImageStatistics::minimum));
+    row(maximum_, figure(&engine::ImageStatistics::maximum));
+    row(mean_, figure(&engine::ImageStatistics::mean));
+    row(median_, figure(&engine::ImageStatistics::median));
+    row(deviation_, figure(&engine::ImageStatistics::standardDeviation));
+    row(noise_, figure(&engine::ImageStatistics::noise));
+    row(blank_, counted(&engine::ImageStatistics::blank));
+    row(saturated_, counted(&engine::ImageStatistics::saturated));
 }
 
 void StatisticsPanel::showStars(const engine::StarFigures *stars) {

@@ -2,6 +2,8 @@
 
 #include <QGroupBox>
 
+#include <array>
+
 namespace engine { struct ImageStatistics; struct StarFigures; }
 class QLabel;
 
@@ -14,6 +16,9 @@ public:
 
     /// Shows `statistics` as those of `area` (a description such as "Whole image").
     void showStatistics(const engine::ImageStatistics &statistics, const QString &area);
+    /// Shows the red, green and blue channels' statistics side by side in each row
+    /// ("red / green / blue"), under a row that says so.
+    void showChannelStatistics(const std::array<engine::ImageStatistics, 3> &channels, const QString &area);
     /// The star rows: the figures of a light frame's stars, or "-" for other frames (nullptr).
     void showStars(const engine::StarFigures *stars);
 
@@ -24,6 +29,8 @@ public:
 private:
     QLabel *addRow(const char *name, const QString &caption);
 
-    QLabel *area_, *minimum_, *maximum_, *mean_, *median_, *deviation_, *noise_, *blank_, *saturated_;
+    void showRows(const engine::ImageStatistics *const *channels, int count, const QString &area);
+
+    QLabel *area_, *channels_, *minimum_, *maximum_, *mean_, *median_, *deviation_, *noise_, *blank_, *saturated_;
     QLabel *stars_, *fwhm_, *roundness_;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -28,6 +29,36 @@ TEST(CommandLine, FilesOpenOnlyWithTheWindow) {
         if (c.error.isEmpty()) {
             EXPECT_EQ(options.mode, CommandLine::Mode::Window);
             EXPECT_EQ(options.files, c.files);
+        }
+    }
+}
+
+TEST(CommandLine, DebayerAndPatternNameTheProcessingWindowsColourChoices) {
+    struct Case {
+        QStringList arguments;
+        std::optional<QString> method, pattern;
+        QString error;
+    };
+    const QString run = QStringLiteral("--run");
+    for (const auto &c : {
+             Case{{run, QStringLiteral("--debayer"), QStringLiteral("rcd")}, QStringLiteral("RCD"), {}, {}},
+             Case{{run, QStringLiteral("--debayer"), QStringLiteral("Bilinear"), QStringLiteral("--pattern"),
+                   QStringLiteral("gbrg")},
+                  QStringLiteral("Bilinear"), QStringLiteral("GBRG"), {}},
+             Case{{run, QStringLiteral("--debayer"), QStringLiteral("OFF")}, QStringLiteral("off"), {}, {}},
+             Case{{run, QStringLiteral("--pattern"), QStringLiteral("header")}, {}, QStringLiteral("From header"), {}},
+             Case{{run, QStringLiteral("--debayer"), QStringLiteral("vng")}, {}, {},
+                  QStringLiteral("--debayer needs rcd, bilinear or off, not vng.")},
+             Case{{run, QStringLiteral("--pattern"), QStringLiteral("RGBG")}, {}, {},
+                  QStringLiteral("--pattern needs header, RGGB, BGGR, GRBG or GBRG, not RGBG.")},
+             Case{{QStringLiteral("--pattern"), QStringLiteral("RGGB")}, {}, {}, QStringLiteral("--pattern needs --run.")},
+         }) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const CommandLine options = parseCommandLine(c.arguments);
+        EXPECT_EQ(options.error, c.error);
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(options.debayerMethod, c.method);
+            EXPECT_EQ(options.bayerPattern, c.pattern);
         }
     }
 }

@@ -357,3 +357,47 @@ TEST(CommandLineRun, KeepBestAndWeightHoldForOneRunAndTheFramesLeftOutGoToStanda
     EXPECT_GT(rows[0].weight, rows[7].weight) << "weighted by FWHM";
     EXPECT_EQ(contentsOf(setup.host.settingsFile()), storedSettings) << "the overrides were saved";
 }
+
+namespace {
+
+TEST(CommandLineRun, AColourNightRunsAsTheWindowRunsItAndDebayerOffKeepsTheMosaics) {
+    CommandLineNight setup(0);
+    Night &night = setup.night;
+    for (int i = 0; i < 2; ++i)
+        night.writeLight(QStringLiteral("M42_%1.fit").arg(i + 1, 3, 10, QLatin1Char('0')), i,
+                         {{"EXPTIME", "300"}, {"CCD-TEMP", "-20"}, {"BAYERPAT", "'GRBG'"}});
+    night.refreshInput();
+    night.process();
+    const QStringList windowFiles = night.outputFiles();
+    ASSERT_EQ(windowFiles.size(), 2);
+
+    struct Case {
+        const char *name;
+        QStringList extra;
+        const char *axes;
+    };
+    for (const Case &c : {Case{"the stored options: debayered", {}, "3"},
+                          Case{"--debayer off", {QStringLiteral("--debayer"), QStringLiteral("off")}, "2"}}) {
+        SCOPED_TRACE(c.name);
+        const QString output = setup.makeFolder(QStringLiteral("cli-out-") + QString::fromLatin1(c.axes));
+        const Host::Result result =
+            setup.host.run(QStringList{QStringLiteral("--run"), QStringLiteral("--group"), kGroup,
+                                       QStringLiteral("--input"), night.inputFolder, QStringLiteral("--output"), output} +
+                           c.extra);
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_EQ(result.out.contains(QStringLiteral(" calibrating... done... Debayer...")), c.extra.isEmpty())
+            << result.out.toStdString();
+        EXPECT_EQ(QDir(output).entryList(QDir::Files, QDir::Name), windowFiles);
+        for (const QString &name : windowFiles) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(testfits::readKeywordWithCfitsio((output + name).toStdString(), "NAXIS"), c.axes);
+            if (c.extra.isEmpty()) {
+                EXPECT_EQ(contentsOf(output + name).size(), contentsOf(night.outputFolder + name).size());
+                EXPECT_EQ(testfits::readPixelsWithCfitsio((output + name).toStdString()),
+                          testfits::readPixelsWithCfitsio((night.outputFolder + name).toStdString()));
+            }
+        }
+    }
+}
+
+} // namespace

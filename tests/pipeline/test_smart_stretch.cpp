@@ -111,6 +111,32 @@ TEST(SmartStretch, LimitsFollowTheHistogramShares) {
     }
 }
 
+// A colour image is stretched linked: the planes' pixels form one histogram, so the limits
+// sit where the image as a whole puts them and every plane is shown through them alike.
+TEST(SmartStretch, AColourImageGetsOnePairOfLimitsFromAllItsPlanes) {
+    std::vector<float> red, green, blue;
+    add(red, 100, 10.0f); // a dim red sky, a middling green one, a bright blue one
+    add(green, 100, 20.0f);
+    add(blue, 90, 30.0f);
+    add(blue, 10, 70000.0f); // the brightest: in blue only
+    engine::Document document;
+    document.assignPlanes({imageOf(red), imageOf(green), imageOf(blue)}, {});
+    EXPECT_EQ(smartstretch::brightestPixel(document), 70000.0);
+    // Red alone holds a third of the pixels: below a share of 0.4, 10 is the most frequent
+    // value; green's 20 passes the share of 0.5.
+    smartstretch::setStretchLimits(document, 0.4, 0.5);
+    EXPECT_EQ(document.StretchMin(), 10.0);
+    EXPECT_EQ(document.StretchMax(), 20.0);
+
+    TestProgram test;
+    Program &program = *test.program;
+    statuslog::set(program, QStringLiteral("Saving"));
+    smartstretch::stretchTo16Bits(program, document);
+    EXPECT_FLOAT_EQ(document.plane(0).at(0, 0), 10.0f * 65535.0f / 70000.0f);
+    EXPECT_FLOAT_EQ(document.plane(1).at(0, 0), 20.0f * 65535.0f / 70000.0f);
+    EXPECT_FLOAT_EQ(document.plane(2).at(99, 0), 65535.0f);
+}
+
 TEST(SmartStretch, LimitsRefuseImagesTheHistogramCannotHold) {
     struct Case { const char *name; engine::Image image; int number; };
     engine::Image wide(32768, 1, 1.0f);

@@ -131,9 +131,9 @@ TEST(ImageViewer, ShowsTheDocumentBetweenItsLimitsOrAnAutomaticStretch) {
     ImageViewer viewer(limited);
     EXPECT_EQ(viewer.stretchLow(), 100);
     EXPECT_EQ(viewer.stretchHigh(), 1000);
-    EXPECT_EQ(viewer.greyImage().size(), QSize(64, 32));
-    EXPECT_EQ(viewer.greyImage().constScanLine(0)[0], 0);
-    EXPECT_EQ(viewer.greyImage().constScanLine(31)[63], 255);
+    EXPECT_EQ(viewer.shownImage().size(), QSize(64, 32));
+    EXPECT_EQ(viewer.shownImage().constScanLine(0)[0], 0);
+    EXPECT_EQ(viewer.shownImage().constScanLine(31)[63], 255);
 
     // Median 1023.5 and robust sigma 759 put the black point below the minimum: it stays there.
     auto automatic = documentWith(ramp(64, 32), 500, 500);
@@ -180,7 +180,7 @@ TEST(ImageViewer, AFrameWithoutLimitsOfItsOwnOpensWithTheAutomaticStretch) {
                                  engine::StretchCurve::Logarithmic, engine::StretchCurve::Asinh}) {
             SCOPED_TRACE(static_cast<int>(curve));
             viewer.setCurve(curve);
-            EXPECT_NEAR(viewer.greyImage().pixelColor(skyPixel).value(), 64, 2);
+            EXPECT_NEAR(viewer.shownImage().pixelColor(skyPixel).value(), 64, 2);
             EXPECT_DOUBLE_EQ(viewer.stretchHigh(), 60000);
         }
     }
@@ -322,7 +322,7 @@ TEST(ImageViewer, DraggingAHistogramMarkerRestretchesAtOnce) {
     ImageViewer viewer(documentWith(ramp(100, 100), 2000, 8000));
     viewer.show();
     HistogramWidget &histogram = viewer.histogram();
-    const uchar before = viewer.greyImage().constScanLine(50)[0]; // pixel 5000: mid grey
+    const uchar before = viewer.shownImage().constScanLine(50)[0]; // pixel 5000: mid grey
     EXPECT_NEAR(before, 128, 1);
 
     // Grab the white marker and pull it down to 6000.
@@ -332,7 +332,7 @@ TEST(ImageViewer, DraggingAHistogramMarkerRestretchesAtOnce) {
     sendMouse(histogram, QEvent::MouseButtonRelease, {targetX, 20}, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(viewer.stretchLow(), 2000);
     EXPECT_NEAR(viewer.stretchHigh(), 6000, (histogram.rangeHigh() - histogram.rangeLow()) / histogram.width() + 1);
-    EXPECT_NEAR(viewer.greyImage().constScanLine(50)[0], 191, 2); // 3000 of 4000
+    EXPECT_NEAR(viewer.shownImage().constScanLine(50)[0], 191, 2); // 3000 of 4000
     EXPECT_EQ(viewer.findChild<QComboBox *>("stretchPreset")->currentText(), "Custom");
 
     // The black marker cannot be pulled past the white one.
@@ -345,18 +345,18 @@ TEST(ImageViewer, DraggingAHistogramMarkerRestretchesAtOnce) {
 
 TEST(ImageViewer, CurvesLiftTheFaintLevels) {
     ImageViewer viewer(documentWith(ramp(100, 100), 0, 10000));
-    const uchar linear = viewer.greyImage().constScanLine(10)[0]; // 1000: a tenth of the way
+    const uchar linear = viewer.shownImage().constScanLine(10)[0]; // 1000: a tenth of the way
     EXPECT_NEAR(linear, 26, 1);
     int previous = linear;
     for (const auto curve : {engine::StretchCurve::Asinh, engine::StretchCurve::SquareRoot,
                              engine::StretchCurve::Logarithmic}) {
         SCOPED_TRACE(static_cast<int>(curve));
         viewer.setCurve(curve);
-        const int lifted = viewer.greyImage().constScanLine(10)[0];
+        const int lifted = viewer.shownImage().constScanLine(10)[0];
         EXPECT_GT(lifted, previous);
         previous = lifted;
-        EXPECT_EQ(viewer.greyImage().constScanLine(0)[0], 0);
-        EXPECT_EQ(viewer.greyImage().constScanLine(99)[99], 255);
+        EXPECT_EQ(viewer.shownImage().constScanLine(0)[0], 0);
+        EXPECT_EQ(viewer.shownImage().constScanLine(99)[99], 255);
     }
     EXPECT_EQ(viewer.stretchHigh(), 10000); // a curve keeps the points
 }
@@ -427,7 +427,7 @@ TEST(ImageViewer, ZoomAndStretchSurviveAResize) {
     sendKey(viewer, Qt::Key_Plus);
     viewer.setStretch(1000, 5000);
     viewer.setCurve(engine::StretchCurve::Asinh);
-    const QImage grey = viewer.greyImage();
+    const QImage grey = viewer.shownImage();
 
     viewer.resize(900, 650);
     QApplication::processEvents();
@@ -435,7 +435,7 @@ TEST(ImageViewer, ZoomAndStretchSurviveAResize) {
     EXPECT_EQ(viewer.stretchLow(), 1000);
     EXPECT_EQ(viewer.stretchHigh(), 5000);
     EXPECT_EQ(viewer.curve(), engine::StretchCurve::Asinh);
-    EXPECT_EQ(viewer.greyImage(), grey);
+    EXPECT_EQ(viewer.shownImage(), grey);
 
     // Fitted, the zoom follows the window.
     viewer.zoomToFit();

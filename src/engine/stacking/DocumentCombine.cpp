@@ -13,13 +13,21 @@ namespace engine {
 namespace {
 
 /// How a combine debayers raw mosaics (frames whose header names a Bayer pattern) before
-/// aligning them.
-constexpr DebayerMethod mosaicDebayerMethod = DebayerMethod::Bilinear;
+/// aligning them: the method made for star fields.
+constexpr DebayerMethod mosaicDebayerMethod = DebayerMethod::RCD;
+
+/// Planes moved into a vector one by one: a braced list would copy each of them.
+std::vector<Image> planeVector(std::array<Image, 3> &&planes) {
+    std::vector<Image> moved;
+    moved.reserve(planes.size());
+    for (Image &plane : planes)
+        moved.push_back(std::move(plane));
+    return moved;
+}
 
 /// The planes of a raw mosaic, debayered for a combine.
 std::vector<Image> debayeredPlanes(const Image &mosaic, const BayerPattern &pattern) {
-    std::array<Image, 3> planes = debayer(mosaic, pattern, mosaicDebayerMethod);
-    return {std::move(planes[0]), std::move(planes[1]), std::move(planes[2])};
+    return planeVector(debayer(mosaic, pattern, mosaicDebayerMethod));
 }
 
 AlignMethod alignMethodOf(int alignType) {
@@ -131,7 +139,9 @@ void Document::CombineImages(int alignType, bool normalize, int combineType, boo
         StackFrame frame{name, source->image_.width, source->image_.height, source->header_,
                          [source] { return source->image_; }, {}};
         if (source->planeCount() == 3)
-            frame.loadColour = [source] { return std::vector<Image>{source->plane(0), source->plane(1), source->plane(2)}; };
+            frame.loadColour = [source] {
+                return planeVector({source->plane(0), source->plane(1), source->plane(2)});
+            };
         else if (const auto pattern = source->bayerPattern())
             frame.loadColour = [source, pattern] { return debayeredPlanes(source->image_, *pattern); };
         frames.push_back(std::move(frame));

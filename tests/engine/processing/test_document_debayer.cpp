@@ -51,14 +51,16 @@ TEST(DocumentDebayer, GivesRedGreenAndBluePlanesAndForgetsThePattern) {
     struct Case {
         const char *headerPattern; // "" for none
         const char *chosen;        // the argument
+        engine::DebayerMethod method;
         float red, blue;           // what the planes then hold
     };
+    using engine::DebayerMethod;
     const Case cases[] = {
-        {"RGGB", "", Red, Blue},
-        {"GBRG", "", Red, Blue},
-        {"", "BGGR", Red, Blue},
+        {"RGGB", "", DebayerMethod::Bilinear, Red, Blue},
+        {"GBRG", "", DebayerMethod::RCD, Red, Blue},
+        {"", "BGGR", DebayerMethod::Bilinear, Red, Blue},
         // A chosen pattern wins over the header's: the same pixels read the other way round.
-        {"RGGB", "BGGR", Blue, Red},
+        {"RGGB", "BGGR", DebayerMethod::RCD, Blue, Red},
     };
     const auto application = std::make_shared<engine::Application>();
     for (const auto &c : cases) {
@@ -67,20 +69,21 @@ TEST(DocumentDebayer, GivesRedGreenAndBluePlanesAndForgetsThePattern) {
         const std::string truth = *c.headerPattern ? c.headerPattern : c.chosen;
         fillMosaic(*document, truth, *c.headerPattern != '\0');
         EXPECT_EQ(document->bayerPattern().has_value(), *c.headerPattern != '\0');
-        document->Debayer(static_cast<int>(engine::DebayerMethod::Bilinear), c.chosen);
+        document->Debayer(static_cast<int>(c.method), c.chosen);
 
         ASSERT_EQ(document->planeCount(), 3);
         EXPECT_EQ(document->XSize(), 6);
         for (const float v : document->plane(0).pixels)
-            EXPECT_FLOAT_EQ(v, c.red);
+            EXPECT_NEAR(v, c.red, 1e-3);
         for (const float v : document->plane(1).pixels)
-            EXPECT_FLOAT_EQ(v, Green);
+            EXPECT_NEAR(v, Green, 1e-3);
         for (const float v : document->plane(2).pixels)
-            EXPECT_FLOAT_EQ(v, c.blue);
+            EXPECT_NEAR(v, c.blue, 1e-3);
         EXPECT_FALSE(document->bayerPattern());
         EXPECT_TRUE(engine::isEmpty(document->GetFITSKey("BAYERPAT")));
         const std::string used = *c.chosen ? c.chosen : c.headerPattern;
-        EXPECT_EQ(std::get<std::string>(document->GetFITSKey("HISTORY")), "Debayered (" + used + ", Bilinear)");
+        EXPECT_EQ(std::get<std::string>(document->GetFITSKey("HISTORY")),
+                  "Debayered (" + used + ", " + engine::debayerMethodName(c.method) + ")");
     }
 }
 

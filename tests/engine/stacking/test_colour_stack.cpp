@@ -116,9 +116,9 @@ TEST(ColourStack, CombineFilesDebayersRawMosaicsAndTakesColourFilesWhole) {
         document->CombineFiles(folder.file(pattern), 2, false, 1, true);
         ASSERT_EQ(document->planeCount(), 3);
         const float step = pattern[0] == 'r' && pattern[1] == 'a' ? 10.0f : 1.0f;
-        EXPECT_FLOAT_EQ(document->plane(0).at(7, 5), Red + step);
-        EXPECT_FLOAT_EQ(document->plane(1).at(8, 5), Green + step);
-        EXPECT_FLOAT_EQ(document->plane(2).at(7, 6), Blue + step);
+        EXPECT_NEAR(document->plane(0).at(7, 5), Red + step, 1e-3);
+        EXPECT_NEAR(document->plane(1).at(8, 5), Green + step, 1e-3);
+        EXPECT_NEAR(document->plane(2).at(7, 6), Blue + step, 1e-3);
         EXPECT_FALSE(document->bayerPattern());
         EXPECT_TRUE(engine::isEmpty(document->GetFITSKey("BAYERPAT")));
         bool saysDebayered = false;

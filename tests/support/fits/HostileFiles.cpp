@@ -129,12 +129,16 @@ std::vector<HostileFile> table(const Image &sample) {
                          EXPECT_TRUE(std::equal(pixels.begin() + 3, pixels.end(), sample.pixels.begin() + 3));
                      }});
 
-    Image second = sample, third = sample;
+    // Four planes: a cube of three is a colour image.
+    Image second = sample, third = sample, fourth = sample;
     for (float &v : second.pixels)
         v += 1000.0f;
     for (float &v : third.pixels)
         v += 2000.0f;
-    files.push_back({"cube.fit", [=](const std::string &p) { testfits::writeFitsCube(p, {sample, second, third}); }, 0,
+    for (float &v : fourth.pixels)
+        v += 3000.0f;
+    files.push_back({"cube.fit",
+                     [=](const std::string &p) { testfits::writeFitsCube(p, {sample, second, third, fourth}); }, 0,
                      w, h, [sample](const Document &d, const std::string &) {
                          EXPECT_EQ(d.imageArray().pixels, sample.pixels);
                      }});
