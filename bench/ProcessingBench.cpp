@@ -4,6 +4,7 @@
 #include "engine/automation/Document.h"
 #include "engine/core/ImageMat.h"
 #include "engine/processing/BadPixelMap.h"
+#include "engine/processing/Debayer.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -122,6 +123,27 @@ std::vector<Row> rows(int width, int height) {
     };
 }
 
+/// Debayering the field read as an RGGB mosaic, beside OpenCV's own demosaicing, which
+/// works on 16-bit pixels only (ours works on float).
+void timeDebayering(const Image &field) {
+    const auto pattern = *engine::BayerPattern::fromName("RGGB");
+    cv::Mat sixteen, colour;
+    engine::matOf(field).convertTo(sixteen, CV_16U);
+    struct DebayerRow {
+        engine::DebayerMethod method;
+        const char *primitive;
+        int code;
+    };
+    std::printf("\n%-32s %9s   %-26s %9s %7s\n", "debayer (float)", "seconds", "OpenCV on 16-bit", "seconds", "ratio");
+    for (const DebayerRow &row : {DebayerRow{engine::DebayerMethod::Bilinear, "BayerRG2BGR", cv::COLOR_BayerRG2BGR},
+                                  DebayerRow{engine::DebayerMethod::RCD, "BayerRG2BGR_EA", cv::COLOR_BayerRG2BGR_EA}}) {
+        const double seconds = bestSeconds([] {}, [&] { engine::debayer(field, pattern, row.method); });
+        const double primitive = bestSeconds([&] { colour.release(); }, [&] { cv::cvtColor(sixteen, colour, row.code); });
+        std::printf("%-32s %9.3f   %-26s %9.3f %6.1fx\n", engine::debayerMethodName(row.method), seconds, row.primitive,
+                    primitive, seconds / primitive);
+    }
+}
+
 } // namespace
 
 int runProcessingBench(int width, int height, const char *mapFolder) {
@@ -171,6 +193,7 @@ int runProcessingBench(int width, int height, const char *mapFolder) {
     }
     std::printf("\n%s\n", withinBound ? "Every member within 3x its primitive."
                                       : "Some members take more than 3x their primitive (marked).");
+    timeDebayering(field);
     return 0;
 }
 

@@ -1,7 +1,10 @@
 #include "engine/processing/Debayer.h"
 
+#include "engine/core/ImageMat.h"
 #include "engine/core/ParallelRows.h"
 #include "engine/processing/DebayerMethods.h"
+
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +23,38 @@ std::array<Image, 3> bilinear(const Image &mosaic, const BayerPattern &pattern) 
             debayerBilinearPixel(mosaic, pattern, x, y, planes);
     });
     return planes;
+}
+
+/// Gives an interpolated result the low spatial frequencies of the bilinear one. Bilinear
+/// interpolation keeps each colour's flux: every sample is spread with weights that add up
+/// to the cell's area. A ratio-corrected method does not: in a star's core, which changes
+/// faster than the red and blue sites sample it, its ratios take up to a sixth off a star's
+/// red or blue flux. Adding the smoothed difference back at the interpolated sites (scaled
+/// by their share of the pixels, so that its sum is the difference's) restores every
+/// colour's flux and keeps the method's detail and its own-colour pixels.
+void keepBilinearFlux(std::array<Image, 3> &planes, const std::array<Image, 3> &bilinearPlanes,
+                      const BayerPattern &pattern) {
+    // px: wide enough that the restored flux does not gather at the star's edge as a coloured
+    // ring, narrow enough that it stays within a photometric aperture of 3 FWHM.
+    constexpr double kSmoothing = 3.0;
+    for (std::size_t c = 0; c < 3; ++c) {
+        Image &plane = planes[c];
+        Image difference(plane.width, plane.height);
+        for (std::size_t i = 0; i < plane.pixels.size(); ++i) {
+            const float d = bilinearPlanes[c].pixels[i] - plane.pixels[i];
+            difference.pixels[i] = std::isnan(d) ? 0.0f : d;
+        }
+        cv::GaussianBlur(matOf(difference), matOf(difference), cv::Size(), kSmoothing, kSmoothing,
+                         cv::BORDER_REFLECT);
+        const float share = static_cast<CfaColour>(c) == CfaColour::Green ? 0.5f : 0.75f;
+        parallelRows(plane.height, [&](int y) {
+            float *row = plane.row(y);
+            const float *correction = difference.row(y);
+            for (int x = 0; x < plane.width; ++x)
+                if (static_cast<std::size_t>(pattern.colourAt(x, y)) != c)
+                    row[x] += correction[x] / share;
+        });
+    }
 }
 
 } // namespace
@@ -69,8 +104,11 @@ std::array<Image, 3> debayer(const Image &mosaic, const BayerPattern &pattern, D
     switch (method) {
     case DebayerMethod::Bilinear:
         break;
-    case DebayerMethod::RCD:
-        return debayerRcd(mosaic, pattern);
+    case DebayerMethod::RCD: {
+        std::array<Image, 3> planes = debayerRcd(mosaic, pattern);
+        keepBilinearFlux(planes, bilinear(mosaic, pattern), pattern);
+        return planes;
+    }
     }
     return bilinear(mosaic, pattern);
 }

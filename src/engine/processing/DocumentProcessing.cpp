@@ -1,12 +1,14 @@
 #include "engine/automation/Application.h"
 #include "engine/automation/Document.h"
 #include "engine/core/ErrorNumbers.h"
+#include "engine/fits/BayerPattern.h"
 #include "engine/processing/BackgroundRemoval.h"
 #include "engine/processing/BadPixelMap.h"
 #include "engine/processing/Debayer.h"
 #include "engine/processing/FourierFilters.h"
 #include "engine/processing/ImageGeometry.h"
 #include "engine/processing/KernelFilters.h"
+#include "engine/processing/MosaicSites.h"
 #include "engine/processing/Sharpening.h"
 
 #include <opencv2/core.hpp>
@@ -14,7 +16,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <new>
+#include <vector>
 
 // The processing members: argument codes checked and mapped here, the pixel work in the
 // operation files, display limits kept meaningful afterwards.
@@ -110,6 +114,31 @@ std::optional<DebayerMethod> debayerMethodOf(int value) {
     return std::nullopt;
 }
 
+/// Runs a step that compares each pixel with its neighbours: on a raw mosaic (the header
+/// names a Bayer pattern) on each site of the cell apart, so that neighbours are of the
+/// pixel's own colour; on any other image on the image as it is.
+void compareWithinColours(Image &image, const FitsHeader &header, const std::function<void(Image &)> &step) {
+    if (bayerPatternOf(header, image.height))
+        filterEachSite(image, [&](Image &site, int, int) { step(site); });
+    else
+        step(image);
+}
+
+/// repairBadPixels, on a raw mosaic from neighbours of each pixel's own colour.
+void repairBadPixelsWithinColours(Image &image, const FitsHeader &header, const std::vector<PixelPosition> &bad) {
+    if (!bayerPatternOf(header, image.height)) {
+        repairBadPixels(image, bad);
+        return;
+    }
+    filterEachSite(image, [&](Image &site, int cellX, int cellY) {
+        std::vector<PixelPosition> onSite;
+        for (const PixelPosition &p : bad)
+            if ((p.x & 1) == cellX && (p.y & 1) == cellY)
+                onSite.push_back({p.x / 2, p.y / 2});
+        repairBadPixels(site, onSite);
+    });
+}
+
 } // namespace
 
 void Document::RemoveBadPixels(const std::string &mapName, int mode) {
@@ -122,7 +151,7 @@ void Document::RemoveBadPixels(const std::string &mapName, int mode) {
                             "RemoveBadPixels looks for " + mapName + ".map in the application's map folder, "
                             "and this document belongs to no application");
     const auto bad = readBadPixelMap(application->MapFolder + mapName + ".map", image_.width, image_.height);
-    forEachPlane(*this, "RemoveBadPixels", [&](Image &image) { repairBadPixels(image, bad); });
+    forEachPlane(*this, "RemoveBadPixels", [&](Image &image) { repairBadPixelsWithinColours(image, header_, bad); });
     keepDisplayLimitsMeaningful();
 }
 
@@ -142,10 +171,10 @@ void Document::KernelFilter(int type, std::optional<double> argument) {
         case 1: highPass(image, true); break;
         case 2: lowPass(image, false); break;
         case 3: lowPass(image, true); break;
-        case 4: removeDeadPixels(image, threshold); break;
-        case 5: removeHotPixels(image, threshold); break;
+        case 4: compareWithinColours(image, header_, [&](Image &i) { removeDeadPixels(i, threshold); }); break;
+        case 5: compareWithinColours(image, header_, [&](Image &i) { removeHotPixels(i, threshold); }); break;
         case 6: averageFilter(image, size); break;
-        case 7: medianFilter(image, size); break;
+        case 7: compareWithinColours(image, header_, [&](Image &i) { medianFilter(i, size); }); break;
         case 8: dilateFilter(image, size); break;
         default: erodeFilter(image, size); break;
         }

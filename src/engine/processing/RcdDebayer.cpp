@@ -15,12 +15,12 @@
 // Pixels within kMargin of the edge, and within 1 of a blank pixel, are bilinear.
 
 #include "engine/core/ParallelRows.h"
-#include "engine/processing/CfaNeighbours.h"
 #include "engine/processing/DebayerMethods.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -59,7 +59,7 @@ inline float refinedDirection(float centre, float nw, float ne, float sw, float 
     return std::fabs(0.5f - centre) < std::fabs(0.5f - around) ? around : centre;
 }
 
-/// Runs body(y) for every row in [from, to), in blocks of rows on all cores.
+/// Runs body(y0, y1) over the rows [from, to) cut in blocks [y0, y1), the blocks on all cores.
 template <class Body>
 void blockRows(int from, int to, Body &&body) {
     if (to <= from)
@@ -91,9 +91,10 @@ void discriminate(const Frame &f, const BayerPattern &pattern, std::vector<float
             diagonalQ(vertical.size()), horizontal(static_cast<std::size_t>(f.w));
         for (int y = y0 - 1; y < y1 + 1; ++y) {
             const std::size_t r = static_cast<std::size_t>(y - y0 + 1) * f.w;
-            for (int x = 3; x < f.w - 3; ++x) {
+            for (int x = 3; x < f.w - 3; ++x)
+                vertical[r + x] = highPassSquared(f.cfa + y * w + x, w);
+            for (int x = 3 + ((firstRedOrBlue(pattern, y) ^ 3) & 1); x < f.w - 3; x += 2) {
                 const float *c = f.cfa + y * w + x;
-                vertical[r + x] = highPassSquared(c, w);
                 diagonalP[r + x] = highPassSquared(c, w + 1);
                 diagonalQ[r + x] = highPassSquared(c, w - 1);
             }
@@ -216,10 +217,10 @@ void redBlueAtGreen(const Frame &f, const BayerPattern &pattern, const std::vect
     });
 }
 
-/// The mosaic with each blank (non-finite) pixel set to the mean of its non-blank
-/// same-colour neighbours (the floor when it has none), so that no blank reaches the
+/// The mosaic with each blank (non-finite) pixel set to the mean of the non-blank pixels of
+/// its own site at distance 2 (the floor when there is none), so that no blank reaches the
 /// passes; the blank pixels themselves are listed.
-Image filledMosaic(const Image &mosaic, const BayerPattern &pattern, float floor, std::vector<std::size_t> &blanks) {
+Image filledMosaic(const Image &mosaic, float floor, std::vector<std::size_t> &blanks) {
     Image filled = mosaic;
     for (int y = 0; y < mosaic.height; ++y)
         for (int x = 0; x < mosaic.width; ++x) {
@@ -228,16 +229,38 @@ Image filledMosaic(const Image &mosaic, const BayerPattern &pattern, float floor
             blanks.push_back(static_cast<std::size_t>(y) * mosaic.width + x);
             float sum = 0.0f;
             int count = 0;
-            for (const auto [dx, dy] : sameColourNeighbours(pattern.colourAt(x, y))) {
-                const int nx = x + dx, ny = y + dy;
-                if (nx < 0 || ny < 0 || nx >= mosaic.width || ny >= mosaic.height || !std::isfinite(mosaic.at(nx, ny)))
-                    continue;
-                sum += mosaic.at(nx, ny);
-                ++count;
-            }
+            for (int ny = y - 2; ny <= y + 2; ny += 2)
+                for (int nx = x - 2; nx <= x + 2; nx += 2) {
+                    if (nx < 0 || ny < 0 || nx >= mosaic.width || ny >= mosaic.height ||
+                        !std::isfinite(mosaic.at(nx, ny)))
+                        continue;
+                    sum += mosaic.at(nx, ny);
+                    ++count;
+                }
             filled.at(x, y) = count > 0 ? sum / static_cast<float>(count) : floor;
         }
     return filled;
+}
+
+/// The lowest and highest finite levels of the mosaic (both 0 when every pixel is blank).
+std::pair<float, float> levelRange(const Image &mosaic) {
+    if (mosaic.empty())
+        return {0.0f, 0.0f};
+    std::vector<float> lows(static_cast<std::size_t>(mosaic.height)), highs(lows.size());
+    parallelRows(mosaic.height, [&](int y) {
+        const float *row = mosaic.row(y);
+        float low = INFINITY, high = -INFINITY;
+        for (int x = 0; x < mosaic.width; ++x) {
+            const bool finite = row[x] - row[x] == 0.0f; // branch-free, so that it vectorises
+            low = finite ? std::min(low, row[x]) : low;
+            high = finite ? std::max(high, row[x]) : high;
+        }
+        lows[static_cast<std::size_t>(y)] = low;
+        highs[static_cast<std::size_t>(y)] = high;
+    });
+    const float low = *std::min_element(lows.begin(), lows.end());
+    const float high = *std::max_element(highs.begin(), highs.end());
+    return low <= high ? std::make_pair(low, high) : std::make_pair(0.0f, 0.0f);
 }
 
 } // namespace
@@ -245,16 +268,9 @@ Image filledMosaic(const Image &mosaic, const BayerPattern &pattern, float floor
 std::array<Image, 3> debayerRcd(const Image &mosaic, const BayerPattern &pattern) {
     const int w = mosaic.width, h = mosaic.height;
     std::array<Image, 3> planes{Image(w, h), Image(w, h), Image(w, h)};
-    float floor = INFINITY, ceiling = -INFINITY;
-    for (const float v : mosaic.pixels)
-        if (std::isfinite(v)) {
-            floor = std::min(floor, v);
-            ceiling = std::max(ceiling, v);
-        }
-    if (floor > ceiling)
-        floor = ceiling = 0.0f; // every pixel blank
+    const auto [floor, ceiling] = levelRange(mosaic);
     std::vector<std::size_t> blanks;
-    const Image filled = allFinite(mosaic) ? Image() : filledMosaic(mosaic, pattern, floor, blanks);
+    const Image filled = allFinite(mosaic) ? Image() : filledMosaic(mosaic, floor, blanks);
     const Image &source = blanks.empty() ? mosaic : filled;
     const float eps = 1e-5f * std::max(ceiling - floor, 1e-20f);
     const Frame frame{source.pixels.data(), w, h, floor, ceiling, eps, std::max(eps * eps, 1e-37f)};

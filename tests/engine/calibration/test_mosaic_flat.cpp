@@ -43,8 +43,8 @@ std::array<double, 4> siteMedians(const Image &image, float offset) {
 } // namespace
 
 TEST_F(CalibrationTest, AMosaicFlatIsNormalisedPerSiteAndKeepsTheLightsColourBalance) {
-    // The flat: red 0.6, green 1.0, blue 0.8 of full, and 25 % vignetting; the light a sky of
-    // its own colour, under the same vignetting.
+    // The flat: red 0.6, green 1.0, blue 0.8 of full, and 25 % vignetting; the light a grey
+    // sky under the same vignetting.
     struct Case {
         const char *label;
         std::vector<testfits::Card> cards;
@@ -63,7 +63,7 @@ TEST_F(CalibrationTest, AMosaicFlatIsNormalisedPerSiteAndKeepsTheLightsColourBal
             app_->CalAddFlat(write("flat" + std::to_string(i) + ".fit",
                                    byColour({0.6 * 30000, 30000, 0.8 * 30000}, 0.25, 40.0, 10 + i), c.cards));
         app_->CalSet();
-        const Image light = byColour({1500, 2000, 1200}, 0.25, 8.0, 1);
+        const Image light = byColour({2000, 2000, 2000}, 0.25, 8.0, 1);
         const auto before = siteMedians(light, 300.0f); // above the bias
         const auto after = siteMedians(calibrate(write("light.fit", light, c.cards))->imageArray(), 0.0f);
         for (std::size_t site = 1; site < 4; ++site) {

@@ -57,16 +57,41 @@ double largestFringe(const colour::Planes &result, const colour::Planes &truth, 
     return largest;
 }
 
+/// The largest error of any star's red / green and blue / green flux ratio against the
+/// truth's, each flux summed within 3 FWHM above the noise-free sky and nebula: the colour a
+/// photometry of the star would give.
+double largestStarColourError(const colour::Planes &result, const colour::Planes &truth,
+                              const std::vector<colour::Star> &stars) {
+    const auto background = colour::truthOf(kWidth, kHeight, {});
+    double largest = 0.0;
+    for (const colour::Star &s : stars) {
+        if (s.fwhm < 3.0)
+            continue; // see EveryStarKeepsItsColourWithinOnePercent
+        std::array<double, 3> flux{}, trueFlux{};
+        const double radius = 3.0 * s.fwhm;
+        for (int y = static_cast<int>(s.y - radius); y <= static_cast<int>(s.y + radius) + 1; ++y)
+            for (int x = static_cast<int>(s.x - radius); x <= static_cast<int>(s.x + radius) + 1; ++x)
+                if ((x - s.x) * (x - s.x) + (y - s.y) * (y - s.y) <= radius * radius)
+                    for (std::size_t c = 0; c < 3; ++c) {
+                        flux[c] += result[c].at(x, y) - background[c].at(x, y);
+                        trueFlux[c] += truth[c].at(x, y) - background[c].at(x, y);
+                    }
+        for (const std::size_t c : {std::size_t{0}, std::size_t{2}})
+            largest = std::max(largest, std::fabs((flux[c] / flux[1]) / (trueFlux[c] / trueFlux[1]) - 1.0));
+    }
+    return largest;
+}
+
 struct Accuracy {
-    double psnr, fringe;
+    double psnr, fringe, starColour;
 };
 
-Accuracy accuracyOf(const std::string &patternName, DebayerMethod method) {
+Accuracy accuracyOf(const std::string &patternName, DebayerMethod method, double noise = 4.0) {
     const auto stars = colour::starsFor(kWidth, kHeight);
     const auto truth = colour::truthOf(kWidth, kHeight, stars);
-    const Image mosaic = colour::mosaicOf(truth, colour::pattern(patternName), 4.0);
+    const Image mosaic = colour::mosaicOf(truth, colour::pattern(patternName), noise);
     const auto result = engine::debayer(mosaic, colour::pattern(patternName), method);
-    return {psnr(result, truth), largestFringe(result, truth, stars)};
+    return {psnr(result, truth), largestFringe(result, truth, stars), largestStarColourError(result, truth, stars)};
 }
 
 } // namespace
@@ -112,6 +137,16 @@ TEST(Debayer, RcdLeavesNoColourFringeAboveTwoPercentAroundStars) {
         EXPECT_LT(rcd, 0.02) << name;
         EXPECT_GT(bilinear, 0.02) << name << ": the measure sees bilinear's fringes";
     }
+}
+
+// Without noise, which in one frame moves a faint star's blue flux by about 1 %: the
+// method's own error. Stars of 3 px FWHM and more: narrower ones are undersampled by the red
+// and blue sites, 2 px apart, so their flux in one frame depends on where they fall, for
+// any method; a stack of dithered frames evens that out.
+TEST(Debayer, EveryStarKeepsItsColourWithinOnePercent) {
+    for (const auto &name : colour::everyPattern())
+        for (const DebayerMethod method : kMethods)
+            EXPECT_LT(accuracyOf(name, method, 0.0).starColour, 0.01) << name << " " << engine::debayerMethodName(method);
 }
 
 TEST(Debayer, UniformFieldsComeBackExactly) {
