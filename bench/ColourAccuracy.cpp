@@ -90,8 +90,10 @@ double nebulaGlow(const Image &plane, const ColourTruth &truth, const std::vecto
     std::vector<float> ring;
     double sum = 0.0;
     std::size_t count = 0;
-    for (int y = std::max(0, static_cast<int>(n.y - ringOut)); y < std::min(plane.height, static_cast<int>(n.y + ringOut) + 1); ++y)
-        for (int x = std::max(0, static_cast<int>(n.x - ringOut)); x < std::min(plane.width, static_cast<int>(n.x + ringOut) + 1); ++x) {
+    const int x0 = std::max(0, static_cast<int>(n.x - ringOut)), x1 = std::min(plane.width, static_cast<int>(n.x + ringOut) + 1);
+    const int y0 = std::max(0, static_cast<int>(n.y - ringOut)), y1 = std::min(plane.height, static_cast<int>(n.y + ringOut) + 1);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
             if (nearStar[static_cast<std::size_t>(y) * plane.width + x])
                 continue;
             const double r = std::hypot(x - n.x, y - n.y);
@@ -141,10 +143,12 @@ ColourFigures measureColour(const std::vector<Image> &planes, const ColourTruth 
     }
 
     std::vector<char> nearStar(static_cast<std::size_t>(w) * h, 0);
-    for (const ColourStar &star : truth.stars)
-        for (int y = std::max(0, static_cast<int>(star.y) - 8); y <= std::min(h - 1, static_cast<int>(star.y) + 8); ++y)
-            for (int x = std::max(0, static_cast<int>(star.x) - 8); x <= std::min(w - 1, static_cast<int>(star.x) + 8); ++x)
+    for (const ColourStar &star : truth.stars) {
+        const int sx = static_cast<int>(star.x), sy = static_cast<int>(star.y);
+        for (int y = std::max(0, sy - 8); y <= std::min(h - 1, sy + 8); ++y)
+            for (int x = std::max(0, sx - 8); x <= std::min(w - 1, sx + 8); ++x)
                 nearStar[static_cast<std::size_t>(y) * w + x] = 1;
+    }
     const double green = nebulaGlow(planes[1], truth, nearStar);
     figures.nebulaRed = percentOff(nebulaGlow(planes[0], truth, nearStar) / green, truth.nebula.red);
     figures.nebulaBlue = percentOff(nebulaGlow(planes[2], truth, nearStar) / green, truth.nebula.blue);

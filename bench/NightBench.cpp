@@ -214,9 +214,9 @@ int run(const bench::BenchOptions &options) {
         plan.lights = options.lights;
         plan.colour = options.colour;
         plan.bottomUp = options.bottomUp;
-        // A colour night's camera keeps its set point: lights as cold as the darks. Warmer
-        // lights leave hot pixels under-corrected, and debayering spreads each into a round
-        // blob that star registration takes for a star that never moves.
+        // A colour night's camera is cooled to its set point: lights as cold as the darks, so
+        // that its hot pixels calibrate out. Under-corrected ones would be spread by
+        // debayering into round coloured blobs, false stars beside those whose colours count.
         if (plan.colour)
             plan.lightTemperature = plan.darkTemperature;
         std::printf("Writing a synthetic %snight of %d x %d frames (%d of each kind, %d lights) into %s ...\n",
