@@ -33,6 +33,14 @@ bool lightToBeDebayered(const Program &program, const engine::Document &document
     return window.chkDebayer->isChecked() && document.planeCount() == 1 && patternOf(window, document).has_value();
 }
 
+void markChosenPattern(const Program &program, engine::Document &document) {
+    const ProcessingWindow &window = *program.frmProcess;
+    if (!window.chkDebayer->isChecked() || patternFromHeader(window) || document.planeCount() != 1)
+        return;
+    if (const auto pattern = patternOf(window, document))
+        engine::writeBayerPattern(document.header(), *pattern, document.image().height);
+}
+
 bool debayerLight(Program &program, engine::Document &document) {
     if (!lightToBeDebayered(program, document))
         return false;

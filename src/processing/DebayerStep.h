@@ -8,6 +8,11 @@ class Program;
 /// pattern known (the header's with "From header", else the pattern chosen).
 bool lightToBeDebayered(const Program &program, const engine::Document &document);
 
+/// With "Debayer colour frames" ticked and a pattern chosen (not "From header"), writes that
+/// pattern into the one-plane light's header, so that the repairs run on its mosaic compare
+/// each pixel with neighbours of its own colour as they do for a pattern read from the file.
+void markChosenPattern(const Program &program, engine::Document &document);
+
 /// Debayers the light when lightToBeDebayered says so, by the chosen method, on the worker
 /// thread: currentStep is "Debayering image NAME (PATTERN, METHOD)" and the status log gains
 /// " Debayer..." (with a yield) before the engine call. Returns whether it debayered. A method

@@ -52,6 +52,7 @@ public:
         : program_(program), document_(document), window_(*program.frmProcess), bloom_(*program.frmBloomRemoval) {}
 
     void run() {
+        markChosenPattern(program_, document_);
         using Step = void (ProcessingApplier::*)();
         // The repairs that compare a pixel with its neighbours of its own colour run on a raw
         // mosaic; debayering follows them, before every other step.

@@ -20,7 +20,7 @@ namespace {
 const std::vector<testfits::Card> kColourCards = {
     {"EXPTIME", "300"}, {"CCD-TEMP", "-20"}, {"BAYERPAT", "'RGGB'"}, {"ROWORDER", "'TOP-DOWN'"}};
 
-/// Records the colour steps ("KernelFilter 7", "Debayer 1 ''") and, when asked, fails
+/// Records the colour steps ("KernelFilter 7 RGGB", "Debayer 1 ''") and, when asked, fails
 /// Debayer, so that the report shows the step in progress.
 class ColourRecordingDocument : public RecordingDocument {
 public:
@@ -35,7 +35,9 @@ public:
         RecordingDocument::Debayer(method, pattern);
     }
     void KernelFilter(int type, std::optional<double> argument) override {
-        log_->record("KernelFilter " + std::to_string(type));
+        // With the pattern the repair sees: a mosaic's is compared within its colours.
+        const auto pattern = bayerPattern();
+        log_->record("KernelFilter " + std::to_string(type) + (pattern ? " " + pattern->name() : std::string()));
         RecordingDocument::KernelFilter(type, argument);
     }
 
@@ -159,7 +161,7 @@ TEST(BatchRunColour, TheKernelMedianOfAColourLightRunsOnItsMosaic) {
         std::vector<std::string> calls;
     };
     for (const Case &c : {
-             Case{"colour light", true, {"KernelFilter 7", "Debayer 1 ''"}},
+             Case{"colour light", true, {"KernelFilter 7 RGGB", "Debayer 1 ''"}},
              Case{"monochrome light", false, {"KernelFilter 7"}},
          }) {
         SCOPED_TRACE(c.name);
@@ -183,6 +185,25 @@ TEST(BatchRunColour, TheKernelMedianOfAColourLightRunsOnItsMosaic) {
                 calls.push_back(call);
         EXPECT_EQ(calls, c.calls);
     }
+}
+
+// A pattern chosen for lights whose files name none: the hot-pixel repair before debayering
+// already sees the mosaic's pattern, so it compares each pixel with its own colour.
+TEST(BatchRunColour, RepairsOnTheMosaicSeeTheChosenPattern) {
+    Night night(0);
+    night.writeLight(QStringLiteral("M42_001.fit"), 0);
+    night.refreshInput();
+    ProcessingWindow &process = *night.program().frmProcess;
+    process.cboBayerPattern->setCurrentText(QStringLiteral("BGGR"));
+    process.chkKernel_Hot->setChecked(true);
+    const auto log = recordColourCalls(night);
+    night.process();
+
+    std::vector<std::string> calls;
+    for (const std::string &call : log->calls)
+        if (call.rfind("KernelFilter", 0) == 0 || call.rfind("Debayer", 0) == 0)
+            calls.push_back(call);
+    EXPECT_EQ(calls, (std::vector<std::string>{"KernelFilter 5 BGGR", "Debayer 1 'BGGR'"}));
 }
 
 } // namespace
