@@ -1,5 +1,6 @@
 #include "groups/CalibrationLibrary.h"
 
+#include "engine/fits/BayerPattern.h"
 #include "engine/fits/FitsFile.h"
 #include "forms/MainWindow.h"
 #include "groups/FrameKind.h"
@@ -25,15 +26,21 @@ void readBinMode(LibraryGroup &group) {
     group.ybin = match.captured(2).isEmpty() ? group.xbin : match.captured(2).toInt();
 }
 
-// A header that cannot be read says nothing of the filter.
-QString filterOf(const QString &path) {
+// What a flat's header says of its group. A header that cannot be read says nothing.
+struct FlatFacts {
+    QString filter;
+    std::optional<bool> colour; // a raw colour mosaic
+};
+
+FlatFacts flatFactsOf(const QString &path) {
     if (!QFileInfo(path).isFile())
-        return QString();
+        return {};
     try {
         const engine::FitsImageReader reader(enginePath(path));
-        return QString::fromStdString(engine::toText(reader.header().get("FILTER"))).trimmed();
+        return {QString::fromStdString(engine::toText(reader.header().get("FILTER"))).trimmed(),
+                engine::bayerPatternOf(reader.header(), reader.height()).has_value()};
     } catch (const std::exception &) {
-        return QString();
+        return {};
     }
 }
 
@@ -62,9 +69,14 @@ std::optional<LibraryGroup> readGroup(const Program &program, const QString &fil
     // The flats say their filter; the master flat only when they are gone, since a master
     // stamped from frames whose type word was not "FLAT" carries none.
     const QStringList &flats = content->frames[static_cast<std::size_t>(FrameKind::Flat)];
-    group.flatFilter = flats.isEmpty() ? QString() : filterOf(flats.first());
-    if (group.flatFilter.isEmpty())
-        group.flatFilter = filterOf(masterPath(program, group.name, FrameKind::Flat));
+    FlatFacts facts = flats.isEmpty() ? FlatFacts{} : flatFactsOf(flats.first());
+    if (facts.filter.isEmpty()) {
+        const FlatFacts master = flatFactsOf(masterPath(program, group.name, FrameKind::Flat));
+        facts.filter = master.filter;
+        facts.colour = facts.colour ? facts.colour : master.colour;
+    }
+    group.flatFilter = facts.filter;
+    group.colourFlats = facts.colour;
     return group;
 }
 
@@ -155,6 +167,15 @@ GroupMatch matchGroup(const LightHeader &light, const std::vector<LibraryGroup> 
             match.problem = QStringLiteral("no flat for filter ") + light.filter;
             return match;
         }
+    }
+    // A colour light's flat is levelled per colour, a monochrome light's as a whole.
+    candidates = keepIf(candidates, [&](std::size_t g) {
+        return !library[g].colourFlats || *library[g].colourFlats == light.colour;
+    });
+    if (candidates.empty()) {
+        match.problem = light.colour ? QStringLiteral("no group of colour (Bayer) flats")
+                                     : QStringLiteral("no group of monochrome flats");
+        return match;
     }
     const auto exposureOff = [&](std::size_t g) { return std::fabs(*library[g].exposure - exposure); };
     Candidates chosen = keepIf(candidates, [&](std::size_t g) {

@@ -21,6 +21,7 @@ struct LibraryGroup {
     int xbin = 0, ybin = 0;                         // from "2x2" or "2"; 0 when the text is neither
     int scaleType = 0;                              // 0 none, 1 duration, 2 duration/temperature, 3 manual
     QString flatFilter;                             // FILTER of the first flat, else of the master flat
+    std::optional<bool> colourFlats;                // those flats are raw colour mosaics; unknown without flats
     std::array<int, 3> frameCounts{};               // bias, dark, flat frames listed
     std::array<QDateTime, 3> masterDates;           // when each master was written; invalid when none
 
@@ -43,6 +44,7 @@ struct GroupMatch {
 
 /// Chooses the group for a light: bin mode equal; temperature within `tolerance` degrees;
 /// the flats' filter equal to the light's (letter case ignored) unless either has none;
+/// colour (Bayer) flats for a colour light, monochrome ones for a monochrome light;
 /// exposure equal within 1 %, else the nearest exposure of a group that scales its dark.
 /// Ties go to the closest temperature, then to the newest masters. A light whose header
 /// names a calibration frame, or that states no temperature or exposure, matches nothing.

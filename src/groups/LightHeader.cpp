@@ -1,5 +1,7 @@
 #include "groups/LightHeader.h"
 
+#include "engine/fits/BayerPattern.h"
+
 #include <cmath>
 
 namespace {
@@ -71,5 +73,7 @@ LightHeader lightHeaderOf(const engine::FitsHeader &header) {
     light.temperature = firstNumberOf(header, {"SET-TEMP", "CCD-TEMP"});
     light.exposure = firstNumberOf(header, {"EXPTIME", "EXPOSURE", "EXP"});
     light.filter = textOf(header.get("FILTER"));
+    // The height only turns a pattern; whether there is one does not depend on it.
+    light.colour = engine::bayerPatternOf(header, 2).has_value();
     return light;
 }

@@ -22,6 +22,7 @@ struct LightHeader {
     std::optional<double> temperature;  // SET-TEMP, else CCD-TEMP
     std::optional<double> exposure;     // EXPTIME, else EXPOSURE, else EXP
     QString filter;                     // FILTER without surrounding spaces
+    bool colour = false;                // a raw colour mosaic: the header names a Bayer pattern
 };
 
 /// Reads the light's values; CCDSFPT codes 1 to 4 stand for LIGHT, BIAS, DARK and FLAT.

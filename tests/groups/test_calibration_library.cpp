@@ -40,14 +40,22 @@ LibraryGroup group(const char *name, double temperature, int bin, double exposur
     return g;
 }
 
-// Four groups: two Ha groups a degree apart (the colder one with newer masters), an OIII
-// group whose dark scales with duration, and a 2x2 group without a flat filter.
+LibraryGroup colourGroup(LibraryGroup g, bool colour) {
+    g.colourFlats = colour;
+    return g;
+}
+
+// Six groups: two Ha groups a degree apart (the colder one with newer masters), an OIII
+// group whose dark scales with duration, a 2x2 group without a flat filter, and a
+// colour group at 0 C and a monochrome one at 1 C.
 const std::vector<LibraryGroup> &library() {
     static const std::vector<LibraryGroup> groups{
         group("Ha_-20_1x1_300", -20, 1, 300, 0, "Ha", 10),
         group("Ha_-21_1x1_300", -21, 1, 300, 0, "Ha", 1),
         group("O3_-20_1x1_300", -20, 1, 300, 1, "OIII", -1),
         group("L_-10_2x2_60", -10, 2, 60, 2, "", -1),
+        colourGroup(group("OSC_0_1x1_120", 0, 1, 120, 0, "", -1), true),
+        colourGroup(group("Mono_1_1x1_120", 1, 1, 120, 0, "", -1), false),
     };
     return groups;
 }
@@ -100,6 +108,13 @@ TEST(CalibrationLibrary, EachLightTakesTheGroupItsHeaderCallsFor) {
          "its header says it is a calibration frame (flat field)"},
         {"a bias by CCDSoft's code", {{"CCDSFPT", 2.0}, {"CCD-TEMP", -20.0}, {"EXPTIME", 300.0}}, nullptr,
          "its header says it is a calibration frame (2)"},
+        {"colour light takes the colour flats", {{"CCD-TEMP", 0.5}, {"EXPTIME", 120.0}, {"BAYERPAT", "RGGB"}},
+         "OSC_0_1x1_120", "bin 1, 0.5 C for 0, 120 s"},
+        {"monochrome light takes the monochrome flats", {{"CCD-TEMP", 0.5}, {"EXPTIME", 120.0}},
+         "Mono_1_1x1_120", "bin 1, 0.5 C for 1, 120 s"},
+        {"no colour flats at that bin", {{"XBINNING", 2.0}, {"YBINNING", 2.0}, {"CCD-TEMP", -10.0}, {"EXPTIME", 60.0},
+                                         {"BAYERPAT", "GBRG"}},
+         "L_-10_2x2_60", "bin 2, -10 C for -10, 60 s"},
         {"a light by CCDSoft's code", {{"CCDSFPT", 1.0}, {"CCD-TEMP", -20.0}, {"EXPTIME", 300.0}, {"FILTER", "Ha"}},
          "Ha_-20_1x1_300", "bin 1, -20 C for -20, 300 s, filter Ha"},
     };
@@ -169,9 +184,10 @@ TEST_F(CalibrationLibraryFiles, ReadsEachGroupsValuesMastersAndFlatFilter) {
     const QString flat = writeFrame(QStringLiteral("flat.fit"), {{"IMAGETYP", "'FLAT'"}, {"FILTER", "'OIII    '"}});
     writeGroup(QStringLiteral("O3_-20_1x1_300"), 1, {frames + "b1.fit", frames + "b2.fit"}, {frames + "d.fit"}, {flat});
     writeGroup(QStringLiteral("Ha_-19.5_2x2_600"), 2, {}, {frames + "d.fit"}, {frames + "f.fit"});
-    // The master flat's filter stands for the group's flats.
+    // The master flat's filter and pattern stand for the group's flats, which are gone.
     testfits::writeFits((home + QStringLiteral("Ha_-19.5_2x2_600_master_FLAT.fit")).toStdString(),
-                        testfits::makeImage(4, 4, [](int, int) { return 1.0; }), -32, {{"FILTER", "'Ha'"}});
+                        testfits::makeImage(4, 4, [](int, int) { return 1.0; }), -32,
+                        {{"FILTER", "'Ha'"}, {"BAYERPAT", "'RGGB'"}});
     // A master flat stamped without FILTER does not hide the flats' own filter.
     testfits::writeFits((home + QStringLiteral("O3_-20_1x1_300_master_FLAT.fit")).toStdString(),
                         testfits::makeImage(4, 4, [](int, int) { return 1.0; }), -32, {{"IMAGETYP", "'FLAT'"}});
@@ -188,16 +204,19 @@ TEST_F(CalibrationLibraryFiles, ReadsEachGroupsValuesMastersAndFlatFilter) {
     EXPECT_EQ(ha.exposure, 600.0);
     EXPECT_EQ(ha.scaleType, 2);
     EXPECT_EQ(ha.flatFilter, QStringLiteral("Ha"));
+    EXPECT_EQ(ha.colourFlats, true);
     EXPECT_TRUE(ha.masterDates[2].isValid());
     EXPECT_FALSE(ha.masterDates[0].isValid());
 
     EXPECT_EQ(o3.flatFilter, QStringLiteral("OIII"));
+    EXPECT_EQ(o3.colourFlats, false);
     EXPECT_EQ(o3.frameCounts, (std::array<int, 3>{2, 1, 1}));
     EXPECT_EQ(o3.scaleType, 1);
     EXPECT_TRUE(o3.newestMaster().isValid());
 
     // Fields that are no numbers match nothing; an unknown scale type reads as None.
     EXPECT_EQ(odd.fileName, QStringLiteral("Odd.dat"));
+    EXPECT_FALSE(odd.colourFlats.has_value()) << "without flats the group may serve either";
     EXPECT_FALSE(odd.temperature.has_value());
     EXPECT_EQ(odd.xbin, 0);
     EXPECT_FALSE(odd.exposure.has_value());
