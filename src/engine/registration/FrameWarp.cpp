@@ -44,16 +44,23 @@ const CubicTable &cubicTable() {
     return table;
 }
 
-/// The bicubic sample of the 4 x 4 pixels from (sx, sy), rows summed in turn.
-inline float cubicInside(const float *s, std::size_t stride, const float *w) {
-    float sum = s[0] * w[0] + s[1] * w[1] + s[2] * w[2] + s[3] * w[3];
-    s += stride;
-    sum += s[0] * w[4] + s[1] * w[5] + s[2] * w[6] + s[3] * w[7];
-    s += stride;
-    sum += s[0] * w[8] + s[1] * w[9] + s[2] * w[10] + s[3] * w[11];
-    s += stride;
-    sum += s[0] * w[12] + s[1] * w[13] + s[2] * w[14] + s[3] * w[15];
-    return sum;
+/// The bicubic samples of a run of output pixels [first, last) whose 4 x 4 windows start
+/// at source pixel (i + shiftX, cornerY), all at one sub-pixel position (weights w): one
+/// filter along the run, which the compiler vectorises; each pixel's sums keep their order,
+/// rows summed in turn.
+void filterRun(const Image &frame, int shiftX, int cornerY, const float *w, int first, int last, float *line) {
+    const float *r0 = frame.row(cornerY), *r1 = frame.row(cornerY + 1), *r2 = frame.row(cornerY + 2),
+                *r3 = frame.row(cornerY + 3);
+    const float w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3], w4 = w[4], w5 = w[5], w6 = w[6], w7 = w[7], w8 = w[8],
+                w9 = w[9], w10 = w[10], w11 = w[11], w12 = w[12], w13 = w[13], w14 = w[14], w15 = w[15];
+    for (int i = first; i < last; ++i) {
+        const int j = i + shiftX;
+        float sum = r0[j] * w0 + r0[j + 1] * w1 + r0[j + 2] * w2 + r0[j + 3] * w3;
+        sum += r1[j] * w4 + r1[j + 1] * w5 + r1[j + 2] * w6 + r1[j + 3] * w7;
+        sum += r2[j] * w8 + r2[j + 1] * w9 + r2[j + 2] * w10 + r2[j + 3] * w11;
+        sum += r3[j] * w12 + r3[j + 1] * w13 + r3[j + 2] * w14 + r3[j + 3] * w15;
+        line[i] = sum;
+    }
 }
 
 /// The same near the frame's edge, where the edge pixels repeat outwards; summed one term at
@@ -91,7 +98,6 @@ void FrameWarper::warpRows(int firstRow, int rows, float *out) const {
     const double bandX = back.tx + back.a12 * firstRow, bandY = back.ty + back.a22 * firstRow;
     const float blank = std::numeric_limits<float>::quiet_NaN();
     const bool finite = finite_;
-    const unsigned insideX = static_cast<unsigned>(std::max(w - 3, 0));
     const unsigned insideY = static_cast<unsigned>(std::max(h - 3, 0));
     // Half a pixel of slack: the edge pixels' own area still counts as inside.
     const double low = -0.5, highX = w - 0.5, highY = h - 0.5;
@@ -100,6 +106,31 @@ void FrameWarper::warpRows(int firstRow, int rows, float *out) const {
         float *line = out + row * w;
         const int gridX = static_cast<int>(std::lrint((back.a12 * static_cast<double>(row) + bandX) * (1 << positionBits))) + roundDelta;
         const int gridY = static_cast<int>(std::lrint((back.a22 * static_cast<double>(row) + bandY) * (1 << positionBits))) + roundDelta;
+        // Interpolation, a run of pixels at a time: along a run the sample point moves by
+        // exactly one source pixel per output pixel, at one sub-pixel position. A run's key is
+        // its sample point in 1 / 32 pixel less the column.
+        const auto keyX = [&](int x) { return (gridX + stepX_[x] - (x << positionBits)) >> (positionBits - tableBits); };
+        const auto keyY = [&](int x) { return (gridY + stepY_[x]) >> (positionBits - tableBits); };
+        for (int x = 0; x < w;) {
+            const int runX = keyX(x), runY = keyY(x);
+            int end = x + 1;
+            while (end < w && keyX(end) == runX && keyY(end) == runY)
+                ++end;
+            const float *weights = table.weights[(runY & (tableSize - 1)) * tableSize + (runX & (tableSize - 1))];
+            const int shiftX = (runX >> tableBits) - 1, cornerY = (runY >> tableBits) - 1;
+            // The part whose windows lie wholly inside the frame.
+            int first = end, last = end;
+            if (static_cast<unsigned>(cornerY) < insideY) {
+                first = std::clamp(-shiftX, x, end);
+                last = std::clamp(w - 3 - shiftX, first, end);
+                filterRun(frame, shiftX, cornerY, weights, first, last, line);
+            }
+            for (int i = x; i < first; ++i)
+                line[i] = cubicAtEdge(frame, i + shiftX, cornerY, weights);
+            for (int i = last; i < end; ++i)
+                line[i] = cubicAtEdge(frame, i + shiftX, cornerY, weights);
+            x = end;
+        }
         // Along a row the source position moves by (a11, a21) per pixel.
         double sx = back.a12 * y + back.tx, sy = back.a22 * y + back.ty;
         for (int x = 0; x < w; ++x, sx += back.a11, sy += back.a21) {
@@ -107,13 +138,6 @@ void FrameWarper::warpRows(int firstRow, int rows, float *out) const {
                 line[x] = blank;
                 continue;
             }
-            const int fineX = (gridX + stepX_[x]) >> (positionBits - tableBits);
-            const int fineY = (gridY + stepY_[x]) >> (positionBits - tableBits);
-            const float *weights = table.weights[(fineY & (tableSize - 1)) * tableSize + (fineX & (tableSize - 1))];
-            const int cornerX = (fineX >> tableBits) - 1, cornerY = (fineY >> tableBits) - 1;
-            const float v = static_cast<unsigned>(cornerX) < insideX && static_cast<unsigned>(cornerY) < insideY
-                                ? cubicInside(frame.row(cornerY) + cornerX, static_cast<std::size_t>(w), weights)
-                                : cubicAtEdge(frame, cornerX, cornerY, weights);
             // Truncation is the floor here except on (-0.5, 0), which the clamp takes to 0.
             const int x0 = std::max(static_cast<int>(sx), 0), x1 = std::min(x0 + 1, w - 1);
             const int y0 = std::max(static_cast<int>(sy), 0), y1 = std::min(y0 + 1, h - 1);
@@ -127,6 +151,7 @@ void FrameWarper::warpRows(int firstRow, int rows, float *out) const {
             // pixels); a NaN reached from further out stays NaN, since it fails both tests.
             const float least = std::min(std::min(a, b), std::min(c, d));
             const float most = std::max(std::max(a, b), std::max(c, d));
+            const float v = line[x];
             line[x] = v < least ? least : (v > most ? most : v);
         }
     });
