@@ -63,8 +63,8 @@ void filterRun(const Image &frame, int shiftX, int cornerY, const float *w, int 
     }
 }
 
-/// The same near the frame's edge, where the edge pixels repeat outwards; summed one term at
-/// a time.
+/// The bicubic sample of the 4 x 4 pixels from (sx, sy) near the frame's edge, where the edge
+/// pixels repeat outwards; summed one term at a time from zero, as warpAffine does there.
 inline float cubicAtEdge(const Image &frame, int sx, int sy, const float *w) {
     int xs[4];
     for (int i = 0; i < 4; ++i)
@@ -73,7 +73,7 @@ inline float cubicAtEdge(const Image &frame, int sx, int sy, const float *w) {
     for (int j = 0; j < 4; ++j) {
         const float *row = frame.row(std::clamp(sy + j, 0, frame.height - 1));
         for (int i = 0; i < 4; ++i)
-            sum += (row[xs[i]] - 0.0f) * w[j * 4 + i];
+            sum += row[xs[i]] * w[j * 4 + i];
     }
     return sum;
 }
