@@ -7,11 +7,12 @@ namespace {
 constexpr int minStars = 6; // fewer cannot confirm a match
 } // namespace
 
-FrameAligner::FrameAligner(AlignMethod method, const Image &reference) : method_(method) {
+FrameAligner::FrameAligner(AlignMethod method, const Image &reference, const std::vector<Star> *referenceStars)
+    : method_(method) {
     if (method == AlignMethod::PhaseCorrelation)
         correlator_.emplace(reference);
     else if (method == AlignMethod::StarMatching)
-        referenceStars_ = detectStars(reference, maxStars);
+        referenceStars_ = referenceStars ? *referenceStars : detectStars(reference, maxStars);
 }
 
 FrameAlignment FrameAligner::reference() const {

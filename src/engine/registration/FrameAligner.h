@@ -27,7 +27,9 @@ struct FrameAlignment {
 /// Measures frames against one reference frame with the chosen method.
 class FrameAligner {
 public:
-    FrameAligner(AlignMethod method, const Image &reference);
+    /// Star matching uses `referenceStars` when given (the reference's brightest maxStars, as
+    /// measureFrame keeps them), else detects them itself.
+    FrameAligner(AlignMethod method, const Image &reference, const std::vector<Star> *referenceStars = nullptr);
 
     /// The reference's own entry: the identity, with its star count.
     FrameAlignment reference() const;

@@ -6,8 +6,9 @@ namespace engine {
 
 MeasuredFrame measureFrame(const Image &image, int maxStars) {
     MeasuredFrame frame;
+    const SkyLevel sky = measureSky(image);
     std::size_t found = 0;
-    frame.stars = detectStars(image, maxStars, &found);
+    frame.stars = detectStars(image, sky, maxStars, &found);
     frame.measures.stars = static_cast<int>(found);
     std::vector<StarCentre> centres;
     centres.reserve(frame.stars.size());
@@ -18,7 +19,6 @@ MeasuredFrame measureFrame(const Image &image, int maxStars) {
         frame.measures.fwhm = figures.medianFwhm;
         frame.measures.roundness = figures.roundness;
     }
-    const SkyLevel sky = measureSky(image);
     frame.measures.background = sky.level;
     frame.measures.noise = sky.noise;
     return frame;

@@ -3,6 +3,8 @@
 #include "engine/core/Image.h"
 #include "engine/registration/SimilarityTransform.h"
 
+#include <vector>
+
 namespace engine {
 
 /// Resamples a frame onto the reference's pixel grid (same size as the frame):
@@ -26,6 +28,8 @@ private:
     const Image &frame_;
     AffineTransform back_; // reference pixel -> frame pixel
     bool finite_;          // the frame holds no NaN or infinite pixel
+    // Each column's step of the sample position from its row's start, in 1 / 1024 pixel.
+    std::vector<int> stepX_, stepY_;
 };
 
 } // namespace engine

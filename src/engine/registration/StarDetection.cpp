@@ -276,12 +276,15 @@ bool isSpike(const cv::Mat &image, int cx, int cy, double sky) {
 } // namespace
 
 std::vector<Star> detectStars(const Image &input, int maxStars, std::size_t *found) {
+    return detectStars(input, measureSky(input), maxStars, found);
+}
+
+std::vector<Star> detectStars(const Image &input, const SkyLevel &sky, int maxStars, std::size_t *found) {
     const int margin = ringOuter + 1;
     if (found)
         *found = 0;
     if (input.width <= 2 * margin || input.height <= 2 * margin || maxStars <= 0)
         return {};
-    const SkyLevel sky = measureSky(input);
     const cv::Mat source(input.height, input.width, CV_32F, const_cast<float *>(input.pixels.data()));
     // Blank pixels become sky, on a copy only when there are any.
     cv::Mat image = source;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/SkyLevel.h"
 #include "engine/registration/SimilarityTransform.h"
 
 #include <cstddef>
@@ -29,5 +30,7 @@ struct Star {
 /// count as sky. With `found`, also counts every star of the frame, not only the maxStars
 /// returned: the peaks above the threshold that are not single-pixel spikes.
 std::vector<Star> detectStars(const Image &image, int maxStars, std::size_t *found = nullptr);
+/// The same with the image's sky (measureSky of it) already measured by the caller.
+std::vector<Star> detectStars(const Image &image, const SkyLevel &sky, int maxStars, std::size_t *found = nullptr);
 
 } // namespace engine

@@ -190,23 +190,37 @@ void parkPlane(Image &image, const AffineTransform &transform, LinearLevel level
     }
 }
 
-/// Aligns, resamples and levels one frame, then parks its planes in the frame's slots.
-void prepareFrame(const StackFrame &frame, std::size_t index, const FrameAligner &aligner, bool isReference,
-                  const ReferenceSky &referenceSky, Normalisation normalisation, FrameStore &store,
-                  FrameOutcome &outcome) {
-    outcome.name = frame.name;
-    std::vector<Image> planes = loadPlanes(frame);
-    for (const Image &image : planes)
+/// A frame as read and measured: its planes, and what it is measured and aligned on (the
+/// mean of its planes for colour, else its one plane) with what measureFrame found there.
+struct ReadFrame {
+    std::vector<Image> planes;
+    Image luminance; // colour frames only
+    MeasuredFrame measured;
+
+    const Image &measuredImage() const { return planes.size() == 1 ? planes.front() : luminance; }
+};
+
+ReadFrame readFrame(const StackFrame &frame) {
+    ReadFrame read;
+    read.planes = loadPlanes(frame);
+    for (const Image &image : read.planes)
         if (image.width != frame.width || image.height != frame.height)
             throw AutomationError(err::FrameSizeMismatch, "Frame " + frame.name + " changed size while being combined");
-    {
-        // Held only while the frame is measured and aligned.
-        const Image luminance = planes.size() == 1 ? Image() : luminanceOf(planes);
-        const Image &measuredImage = planes.size() == 1 ? planes.front() : luminance;
-        const MeasuredFrame measured = measureFrame(measuredImage, FrameAligner::maxStars);
-        outcome.measures = measured.measures;
-        outcome.alignment = isReference ? aligner.reference() : aligner.align(measuredImage, &measured.stars);
-    }
+    if (read.planes.size() > 1)
+        read.luminance = luminanceOf(read.planes);
+    read.measured = measureFrame(read.measuredImage(), FrameAligner::maxStars);
+    return read;
+}
+
+/// Aligns, resamples and levels one frame read and measured, then parks its planes in the
+/// frame's slots.
+void prepareFrame(ReadFrame read, std::size_t index, const FrameAligner &aligner, bool isReference,
+                  const ReferenceSky &referenceSky, Normalisation normalisation, FrameStore &store,
+                  FrameOutcome &outcome) {
+    std::vector<Image> &planes = read.planes;
+    outcome.measures = read.measured.measures;
+    outcome.alignment = isReference ? aligner.reference() : aligner.align(read.measuredImage(), &read.measured.stars);
+    read.luminance = Image(); // held only while the frame is measured and aligned
     if (!outcome.alignment.aligned) {
         outcome.reason = outcome.alignment.failure;
         return;
@@ -372,19 +386,24 @@ PreparedStack prepareStack(const std::vector<StackFrame> &frames, AlignMethod al
     ReferenceSky referenceSky;
     ProgressScope framesPrepared(progress, Progress::Activity::AligningFrames, static_cast<int>(frames.size()));
     {
-        // The reference is measured alone first: every other frame is aligned against it.
-        const std::vector<Image> planes = loadPlanes(frames.front());
-        const Image luminance = planes.size() == 1 ? Image() : luminanceOf(planes);
-        const Image &reference = planes.size() == 1 ? planes.front() : luminance;
-        aligner = std::make_unique<FrameAligner>(align, reference);
-        referenceSky.luminance = measureSky(reference);
-        if (planes.size() > 1)
-            for (const Image &plane : planes)
+        // The reference is read, measured and parked alone first: every other frame is
+        // aligned against it.
+        ReadFrame reference = readFrame(frames.front());
+        aligner = std::make_unique<FrameAligner>(align, reference.measuredImage(), &reference.measured.stars);
+        // measureFrame's sky is measureSky of the same pixels.
+        referenceSky.luminance = {reference.measured.measures.background, reference.measured.measures.noise};
+        if (reference.planes.size() > 1)
+            for (const Image &plane : reference.planes)
                 referenceSky.planes.push_back(measureSky(plane));
+        report.frames.front().name = frames.front().name;
+        prepareFrame(std::move(reference), 0, *aligner, true, referenceSky, normalisation, *prepared.store,
+                     report.frames.front());
+        framesPrepared.advance();
     }
-    parallelFor(static_cast<std::ptrdiff_t>(frames.size()), [&](std::ptrdiff_t i) {
-        const std::size_t slot = static_cast<std::size_t>(i);
-        prepareFrame(frames[slot], slot, *aligner, slot == 0, referenceSky, normalisation, *prepared.store,
+    parallelFor(static_cast<std::ptrdiff_t>(frames.size()) - 1, [&](std::ptrdiff_t i) {
+        const std::size_t slot = static_cast<std::size_t>(i) + 1;
+        report.frames[slot].name = frames[slot].name;
+        prepareFrame(readFrame(frames[slot]), slot, *aligner, false, referenceSky, normalisation, *prepared.store,
                      report.frames[slot]);
         framesPrepared.advance();
     });

@@ -46,8 +46,8 @@ TEST(Progress, AStackCountsItsFramesAndEndsWithNoActivity) {
     const engine::StackResult result =
         engine::stackFrames(frames, engine::AlignMethod::None, engine::StackMethod::Average, false, &progress);
     EXPECT_FLOAT_EQ(result.image.at(5, 5), 101.5f);
-    // The reference is read twice: once to measure it, once as a frame of the stack.
-    ASSERT_EQ(seenAtLoads.size(), 5u);
+    // Each frame is read once, the reference too: it is measured and parked from one reading.
+    ASSERT_EQ(seenAtLoads.size(), 4u);
     for (const engine::Progress::Snapshot &seen : seenAtLoads) {
         EXPECT_EQ(seen.activity, Activity::AligningFrames);
         EXPECT_EQ(seen.total, 4);

@@ -12,9 +12,12 @@
 #include "fits/SyntheticFits.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -329,6 +332,72 @@ TEST(ImageStack, ParksFramesInTmpdirAndStopsAtOnceWhenTheyCannotFit) {
     });
     EXPECT_EQ(noFolder.number(), engine::err::PathFileAccess);
     EXPECT_NE(noFolder.description().find("no such folder"), std::string::npos) << noFolder.description();
+}
+
+// The resampling does OpenCV's bicubic warpAffine steps itself, fused with the clamp: its
+// output must stay that of warpAffine followed by the clamp, to the bit, whatever the turn,
+// scale, mirror, NaN pixels or band of rows.
+TEST(FrameWarp, SamplesExactlyAsOpenCvsBicubicClampedToTheFourNeighbours) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> level(500.0f, 1500.0f);
+    Image frame(97, 61);
+    for (float &p : frame.pixels)
+        p = level(random);
+    frame.at(40, 30) = 60000.0f;
+    Image holed = frame;
+    holed.at(10, 10) = holed.at(50, 20) = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char *name;
+        double degrees, scale, tx, ty;
+        bool mirrored;
+    };
+    const Case cases[] = {{"square-on drift", 0.01, 1.0, 3.43, -1.94, false},
+                          {"turned", 29.0, 1.0, 20.0, -15.0, false},
+                          {"upside down", 180.0, 1.0, 96.0, 60.0, false},
+                          {"mirrored and scaled", 3.0, 1.04, 95.0, 2.0, true},
+                          {"far off the frame", 0.0, 1.0, 80.5, 0.25, false}};
+    for (const Case &c : cases)
+        for (const Image *source : {&frame, &holed}) {
+            SCOPED_TRACE(c.name);
+            const double t = c.degrees * std::acos(-1.0) / 180.0, m = c.mirrored ? -1.0 : 1.0;
+            const engine::AffineTransform toReference{m * c.scale * std::cos(t), -c.scale * std::sin(t), c.tx,
+                                                      m * c.scale * std::sin(t), c.scale * std::cos(t), c.ty};
+            const engine::AffineTransform back = toReference.inverse();
+            const int w = source->width, h = source->height;
+            for (const int band : {h, 16}) {
+                std::vector<float> expected(static_cast<std::size_t>(w) * h), warped(expected.size());
+                const engine::FrameWarper warper(*source, toReference);
+                for (int first = 0; first < h; first += band) {
+                    const int rows = std::min(band, h - first);
+                    warper.warpRows(first, rows, warped.data() + static_cast<std::size_t>(first) * w);
+                    const cv::Matx23d map(back.a11, back.a12, back.tx + back.a12 * first, back.a21, back.a22,
+                                          back.ty + back.a22 * first);
+                    cv::Mat target(rows, w, CV_32F, expected.data() + static_cast<std::size_t>(first) * w);
+                    cv::warpAffine(cv::Mat(h, w, CV_32F, const_cast<float *>(source->pixels.data())), target, map,
+                                   target.size(), cv::INTER_CUBIC | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+                }
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        const double sx = back.a11 * x + back.a12 * y + back.tx, sy = back.a21 * x + back.a22 * y + back.ty;
+                        float &e = expected[static_cast<std::size_t>(y) * w + x];
+                        if (!(sx >= -0.5 && sx < w - 0.5 && sy >= -0.5 && sy < h - 0.5))
+                            continue; // blank in both; the exact edge belongs to the test above
+                        const int x0 = std::max(static_cast<int>(sx), 0), x1 = std::min(x0 + 1, w - 1);
+                        const int y0 = std::max(static_cast<int>(sy), 0), y1 = std::min(y0 + 1, h - 1);
+                        const float a = source->at(x0, y0), b = source->at(x1, y0), c2 = source->at(x0, y1),
+                                    d = source->at(x1, y1);
+                        if (std::isnan(a) || std::isnan(b) || std::isnan(c2) || std::isnan(d))
+                            e = std::numeric_limits<float>::quiet_NaN();
+                        else
+                            e = std::clamp(e, std::min({a, b, c2, d}), std::max({a, b, c2, d}));
+                        const float got = warped[static_cast<std::size_t>(y) * w + x];
+                        if (std::isnan(e))
+                            EXPECT_TRUE(std::isnan(got)) << x << ", " << y;
+                        else
+                            EXPECT_EQ(std::memcmp(&e, &got, sizeof e), 0) << x << ", " << y << ": " << got << " for " << e;
+                    }
+            }
+        }
 }
 
 TEST(FrameWarp, ResamplesSmoothImagesAccuratelyWithoutRingingAroundHotPixelsAndBlanksWhatLiesOutside) {
