@@ -1,6 +1,7 @@
 #include "engine/fits/FitsFile.h"
 
 #include "engine/core/ErrorNumbers.h"
+#include "engine/core/ParallelRows.h"
 
 #include <fitsio.h>
 
@@ -464,32 +465,66 @@ FitsHandle createTemporaryFits(const fs::path &target, std::unique_ptr<Temporary
     throw saveError(target.string(), "no free temporary name");
 }
 
-/// An image as 16-bit pixels, and how many pixels that could not store as they were.
+/// An image's planes as 16-bit pixels, one after the other, and how many pixels that
+/// could not store as they were.
 struct Stored16 {
-    std::vector<std::uint16_t> pixels;
+    std::unique_ptr<std::uint16_t[]> pixels; // not zeroed first: every pixel is written
+    std::size_t count = 0;
     std::size_t blank = 0, below = 0, above = 0;
 };
 
 /// Rounds to the nearest whole number, ties to even (as nearbyint does in the default
-/// rounding mode), clipping to 0..65535 with NaN as 0. One branch-free pass that vectorises:
-/// adding and taking away 2^23 leaves a float of 0..65535 rounded by the hardware.
-Stored16 toStored16(const Image &image) {
-    Stored16 stored;
-    stored.pixels.resize(image.pixels.size());
-    const float *in = image.pixels.data();
-    std::uint16_t *out = stored.pixels.data();
-    std::size_t blank = 0, below = 0, above = 0;
-    for (std::size_t i = 0, n = image.pixels.size(); i < n; ++i) {
-        const float v = in[i];
-        blank += v != v;
-        below += v < 0.0f;
-        above += v > 65535.0f;
-        const float clipped = v > 0.0f ? (v < 65535.0f ? v : 65535.0f) : 0.0f;
-        out[i] = static_cast<std::uint16_t>((clipped + 8388608.0f) - 8388608.0f);
+/// rounding mode), clipping to 0..65535 with NaN as 0, and counts the pixels that could not
+/// be stored as they were. Worked on the float's bits so that the loop has no branch and
+/// vectorises (a float comparison may trap, which keeps the compiler from vectorising): for
+/// floats of one sign the bits order as the values. Adding 2^23 to a float of 0..65535 leaves
+/// it rounded by the hardware in the low bits of the sum's mantissa.
+void storeRow16(const float *in, std::uint16_t *out, int width, std::size_t &blank, std::size_t &below,
+                std::size_t &above) {
+    constexpr std::int32_t kInfinity = 0x7f800000, kTop = 0x477fff00; // the bits of +inf and of 65535.0f
+    constexpr std::int32_t kShift = 0x4b000000;                      // the bits of 2^23
+    std::int32_t blanks = 0, belows = 0, aboves = 0;
+    for (int x = 0; x < width; ++x) {
+        std::int32_t bits;
+        std::memcpy(&bits, in + x, sizeof bits);
+        const std::int32_t magnitude = bits & 0x7fffffff;
+        const std::int32_t nan = magnitude > kInfinity;
+        const std::int32_t negative = bits < 0;
+        blanks += nan;
+        belows += negative & (magnitude != 0) & (nan ^ 1); // -0 is not below 0
+        aboves += (bits > kTop) & (nan ^ 1);
+        const std::int32_t clippedBits = std::min(bits, kTop) & ((nan | negative) - 1);
+        float clipped;
+        std::memcpy(&clipped, &clippedBits, sizeof clipped);
+        const float shifted = clipped + 8388608.0f;
+        std::int32_t rounded;
+        std::memcpy(&rounded, &shifted, sizeof rounded);
+        out[x] = static_cast<std::uint16_t>(rounded - kShift);
     }
-    stored.blank = blank;
-    stored.below = below;
-    stored.above = above;
+    blank = static_cast<std::size_t>(blanks);
+    below = static_cast<std::size_t>(belows);
+    above = static_cast<std::size_t>(aboves);
+}
+
+/// The planes as 16-bit pixels, rows on all cores; the counts of clipped pixels cover every
+/// plane.
+Stored16 toStored16(const std::vector<const Image *> &planes) {
+    const int width = planes.front()->width, height = planes.front()->height;
+    const int rows = height * static_cast<int>(planes.size());
+    Stored16 stored;
+    stored.count = static_cast<std::size_t>(width) * static_cast<std::size_t>(rows);
+    stored.pixels.reset(new std::uint16_t[stored.count]);
+    std::vector<std::size_t> blank(static_cast<std::size_t>(rows)), below(blank.size()), above(blank.size());
+    parallelRows(rows, [&](int r) {
+        const auto i = static_cast<std::size_t>(r);
+        storeRow16(planes[i / static_cast<std::size_t>(height)]->row(r % height),
+                   stored.pixels.get() + i * static_cast<std::size_t>(width), width, blank[i], below[i], above[i]);
+    });
+    for (std::size_t r = 0; r < blank.size(); ++r) {
+        stored.blank += blank[r];
+        stored.below += below[r];
+        stored.above += above[r];
+    }
     return stored;
 }
 
@@ -504,8 +539,7 @@ std::string clippingHistory(const Stored16 &stored) {
 }
 
 void writePixels(fitsfile *file, const Stored16 &stored, int &status) {
-    fits_write_img(file, TUSHORT, 1, static_cast<LONGLONG>(stored.pixels.size()),
-                   const_cast<std::uint16_t *>(stored.pixels.data()), &status);
+    fits_write_img(file, TUSHORT, 1, static_cast<LONGLONG>(stored.count), stored.pixels.get(), &status);
 }
 
 /// The cards cfitsio writes itself when it creates an image (e.g. its two COMMENT lines
@@ -635,15 +669,7 @@ void writeFits16(const std::string &path, const std::vector<const Image *> &plan
                  double displayBlack, double displayWhite) {
     checkPlanes(path, planes);
     FitsHeader cards = withDisplayLimits(header, displayBlack, displayWhite);
-    // Plane by plane into one buffer: the counts of clipped pixels cover the whole image.
-    Stored16 stored = toStored16(*planes.front());
-    for (std::size_t i = 1; i < planes.size(); ++i) {
-        Stored16 one = toStored16(*planes[i]);
-        stored.pixels.insert(stored.pixels.end(), one.pixels.begin(), one.pixels.end());
-        stored.blank += one.blank;
-        stored.below += one.below;
-        stored.above += one.above;
-    }
+    const Stored16 stored = toStored16(planes);
     if (const std::string history = clippingHistory(stored); !history.empty())
         cards.set("HISTORY", history);
     writeFitsSafely(path, planes, cards, USHORT_IMG, [&](fitsfile *file, int &status) { writePixels(file, stored, status); });

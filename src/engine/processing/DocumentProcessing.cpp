@@ -278,7 +278,10 @@ void Document::Debayer(int method, const std::string &pattern) {
         throw standardError(err::InvalidCall, "Debayer: " + name + " has no Bayer pattern in its header; choose one");
     auto planes = withMemoryCheck("Debayer", [&] { return debayer(image_, *cell, *chosenMethod); });
     image_ = std::move(planes[0]);
-    morePlanes_ = {std::move(planes[1]), std::move(planes[2])};
+    // Moved one by one: a braced list would copy them.
+    morePlanes_.clear();
+    morePlanes_.push_back(std::move(planes[1]));
+    morePlanes_.push_back(std::move(planes[2]));
     removeBayerPattern(header_);
     header_.appendCard("HISTORY Debayered (" + cell->name() + ", " + debayerMethodName(*chosenMethod) + ")");
     keepDisplayLimitsMeaningful();

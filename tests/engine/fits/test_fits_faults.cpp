@@ -200,6 +200,34 @@ TEST(FitsFaults, InfinitePixelsSurviveReadingAndEverySixteenBitClipIsRecorded) {
     EXPECT_EQ(fileText(clean).find("16-bit save"), std::string::npos);
 }
 
+TEST(FitsFaults, SixteenBitSaveRoundsHalvesToEvenAndClipsEveryPlane) {
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float value;
+        float stored;
+    };
+    // Six pixels in each of three planes, in the planes' order.
+    const std::vector<Case> cases{
+        {0.5f, 0}, {1.5f, 2}, {2.5f, 2}, {3.49f, 3}, {32767.5f, 32768}, {32768.5f, 32768},
+        {-0.0f, 0}, {1e-40f, 0}, {65534.5f, 65534}, {65535.4f, 65535}, {65535.6f, 65535}, {1e30f, 65535},
+        {-1e30f, 0}, {-nan, 0}, {nan, 0}, {inf, 65535}, {-inf, 0}, {-0.4f, 0}};
+    std::vector<Image> planes;
+    for (std::size_t p = 0; p < 3; ++p)
+        planes.push_back(testfits::makeImage(3, 2, [&](int x, int y) { return cases[p * 6 + y * 3 + x].value; }));
+    TemporaryFolder folder;
+    const std::string saved = folder.file("colour.fit");
+    engine::writeFits16(saved, {&planes[0], &planes[1], &planes[2]}, FitsHeader(), 0, 65535);
+
+    const std::vector<Image> read = FitsImageReader(saved).readPlanes();
+    ASSERT_EQ(read.size(), 3u);
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(read[i / 6].pixels[i % 6], cases[i].stored) << "pixel " << i << " of value " << cases[i].value;
+    // -0 is not below 0; 65535.4 is above 65535 although it rounds to it.
+    EXPECT_NE(fileText(saved).find("HISTORY 16-bit save: 2 blank and 3 negative pixels stored as 0, 4 above 65535"),
+              std::string::npos);
+}
+
 TEST(FitsFaults, SavingOverAReadOnlyFileIsRefusedWith75) {
     TemporaryFolder folder;
     const std::string path = folder.file("kept.fit");

@@ -1,11 +1,13 @@
 #include "ColourStarField.h"
 
 #include "engine/processing/Debayer.h"
+#include "engine/processing/DebayerMethods.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using engine::DebayerMethod;
@@ -176,6 +178,41 @@ TEST(Debayer, UniformFieldsComeBackExactly) {
                 for (std::size_t p = 0; p < 3; ++p)
                     EXPECT_EQ(planes[p].pixels, truth[p].pixels) << "plane " << p;
             }
+}
+
+// The frame's inside is interpolated row by row, each site's neighbours in their fixed
+// places; it must give the very floats of the general 3 x 3 rule, blanks and edges included.
+TEST(Debayer, BilinearRowsMatchTheGeneralRuleBitForBit) {
+    const std::vector<std::pair<int, int>> sizes{{2, 2}, {3, 3}, {4, 5}, {9, 7}, {10, 6}, {33, 21}};
+    for (const auto &[width, height] : sizes)
+        for (const auto &name : colour::everyPattern()) {
+            SCOPED_TRACE(name + " " + std::to_string(width) + " x " + std::to_string(height));
+            const auto pattern = colour::pattern(name);
+            // Levels that round differently in each order of summing, a few blanks (one at
+            // a corner, two side by side), an infinite pixel and a negative zero.
+            Image mosaic(width, height);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    mosaic.at(x, y) = 1000.0f + 0.1f * static_cast<float>((x * 7919 + y * 104729) % 997) / 3.0f;
+            const std::vector<std::pair<int, int>> specials{{0, 0}, {2, 1}, {3, 1}, {width / 2, height / 2}, {1, height - 1}};
+            for (std::size_t i = 0; i < specials.size(); ++i) {
+                const auto [x, y] = specials[i];
+                if (x < width && y < height)
+                    mosaic.at(x, y) = i == 3 ? std::numeric_limits<float>::infinity()
+                                      : i == 4 ? -0.0f
+                                               : std::numeric_limits<float>::quiet_NaN();
+            }
+            const auto planes = engine::debayer(mosaic, pattern, DebayerMethod::Bilinear);
+            std::array<Image, 3> expected{Image(width, height), Image(width, height), Image(width, height)};
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    engine::debayerBilinearPixel(mosaic, pattern, x, y, expected);
+            for (std::size_t p = 0; p < 3; ++p)
+                EXPECT_EQ(std::memcmp(planes[p].pixels.data(), expected[p].pixels.data(),
+                                      planes[p].pixels.size() * sizeof(float)),
+                          0)
+                    << "plane " << p;
+        }
 }
 
 TEST(Debayer, BlankPixelsStayWithinTwoPixels) {
