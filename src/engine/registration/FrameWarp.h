@@ -25,11 +25,17 @@ public:
     void warpRows(int firstRow, int rows, float *out) const;
 
 private:
+    struct RowKeys;
+    template <bool Finite>
+    void warpRow(int firstRow, int row, float *line, RowKeys &keys) const;
+
     const Image &frame_;
     AffineTransform back_; // reference pixel -> frame pixel
     bool finite_;          // the frame holds no NaN or infinite pixel
-    // Each column's step of the sample position from its row's start, in 1 / 1024 pixel.
-    std::vector<int> stepX_, stepY_;
+    // Each column's step of the sample position from its row's start: on the interpolation's
+    // fixed-point grid (1 / 1024 pixel; across, less the column) and exact.
+    std::vector<int> gridStepX_, gridStepY_;
+    std::vector<double> columnX_, columnY_;
 };
 
 } // namespace engine
