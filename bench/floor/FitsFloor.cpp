@@ -2,14 +2,16 @@
 // every output once with cfitsio alone, one after the other, as a plain program would.
 // Nothing is computed; no calibration or stacking can take less than this.
 //
-// usage: morvane_fits_floor NIGHT OUTPUT
+// usage: morvane_fits_floor NIGHT OUTPUT [STACKS]
 //   NIGHT   a night folder: bias/, dark/, flat/, light/ holding FITS files
-//   OUTPUT  where the outputs go: three masters, one file per light, two stacks (16-bit)
+//   OUTPUT  where the outputs go: three masters, one file per light, the stacks (16-bit)
+//   STACKS  how many stacks the night makes (default 2)
 
 #include <fitsio.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -65,8 +67,9 @@ bool writeFrame(const fs::path &path, std::vector<float> &pixels, long axes[2]) 
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: morvane_fits_floor NIGHT OUTPUT\n");
+    const int stacks = argc == 4 ? std::atoi(argv[3]) : 2;
+    if ((argc != 3 && argc != 4) || stacks < 1) {
+        std::fprintf(stderr, "usage: morvane_fits_floor NIGHT OUTPUT [STACKS]\n");
         return 2;
     }
     const fs::path night = argv[1], output = argv[2];
@@ -87,7 +90,7 @@ int main(int argc, char **argv) {
     for (const fs::path &input : inputs)
         if (!readFrame(input, pixels, axes))
             return 1;
-    const std::size_t outputs = 3 + lights + 2; // masters, calibrated lights, stacks
+    const std::size_t outputs = 3 + lights + static_cast<std::size_t>(stacks); // masters, calibrated lights, stacks
     for (std::size_t i = 0; i < outputs; ++i)
         if (!writeFrame(output / ("floor_" + std::to_string(i) + ".fit"), pixels, axes))
             return 1;
