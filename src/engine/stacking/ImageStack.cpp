@@ -16,6 +16,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <optional>
 
 namespace engine {
@@ -163,7 +164,8 @@ struct ReferenceSky {
 };
 
 /// Resamples one plane (or leaves it where it is), levels it and parks it in a slot, a band
-/// of rows at a time: no second full-size copy of the plane.
+/// of rows at a time: no second full-size copy of the plane. Each band is levelled and
+/// written while the next is resampled, so that the cores need not wait on the write.
 void parkPlane(Image &image, const AffineTransform &transform, LinearLevel level, FrameStore &store,
                std::size_t slot) {
     const float scale = static_cast<float>(level.scale);
@@ -171,15 +173,12 @@ void parkPlane(Image &image, const AffineTransform &transform, LinearLevel level
     std::optional<FrameWarper> warper;
     if (!isIdentity(transform))
         warper.emplace(image, transform);
-    std::vector<float> band(warper ? static_cast<std::size_t>(bandRows) * image.width : 0);
-    for (int firstRow = 0; firstRow < image.height; firstRow += bandRows) {
-        const int rows = std::min(bandRows, image.height - firstRow);
-        float *pixels = image.row(firstRow);
-        if (warper) {
-            warper->warpRows(firstRow, rows, band.data());
-            pixels = band.data();
-        }
-        const std::size_t n = static_cast<std::size_t>(rows) * image.width;
+    std::vector<float> bands[2];
+    for (std::vector<float> &band : bands)
+        band.resize(warper ? static_cast<std::size_t>(bandRows) * image.width : 0);
+    const auto levelAndPark = [&store, slot, scale, offset, width = image.width](int firstRow, int rows,
+                                                                                 float *pixels) {
+        const std::size_t n = static_cast<std::size_t>(rows) * width;
         if (scale != 1.0f)
             for (std::size_t p = 0; p < n; ++p)
                 pixels[p] = pixels[p] * scale + offset; // NaN stays NaN
@@ -187,7 +186,21 @@ void parkPlane(Image &image, const AffineTransform &transform, LinearLevel level
             for (std::size_t p = 0; p < n; ++p)
                 pixels[p] += offset;
         store.putRows(slot, firstRow, rows, pixels);
+    };
+    std::future<void> parking; // the previous band's; destroyed (waited for) before the bands
+    for (int firstRow = 0, next = 0; firstRow < image.height; firstRow += bandRows, next = 1 - next) {
+        const int rows = std::min(bandRows, image.height - firstRow);
+        float *pixels = image.row(firstRow);
+        if (warper) {
+            warper->warpRows(firstRow, rows, bands[next].data());
+            pixels = bands[next].data();
+        }
+        if (parking.valid())
+            parking.get(); // its band is the one resampled into next time
+        parking = std::async(std::launch::async, levelAndPark, firstRow, rows, pixels);
     }
+    if (parking.valid())
+        parking.get();
 }
 
 /// A frame as read and measured: its planes, and what it is measured and aligned on (the
