@@ -20,21 +20,7 @@ struct ChunkSpace {
     std::vector<float> sorted; // the same, each pixel's values sorted, blanks last
     std::array<int, chunkPixels> finite{};
     std::array<KeptRange, chunkPixels> kept{};
-    std::array<double, chunkPixels> sums{};
 };
-
-/// Each pixel's kept values summed in their sorted order, every pixel of the chunk at once.
-void sumKept(ChunkSpace &space, std::size_t frameCount) {
-    space.sums.fill(0.0);
-    for (std::size_t i = 0; i < frameCount; ++i) {
-        const float *sorted = space.sorted.data() + i * chunkPixels;
-        const int position = static_cast<int>(i);
-        for (std::size_t p = 0; p < chunkPixels; ++p) {
-            const bool kept = position >= space.kept[p].first && position < space.kept[p].last;
-            space.sums[p] = kept ? space.sums[p] + sorted[p] : space.sums[p];
-        }
-    }
-}
 
 void gather(const std::vector<const float *> &frames, std::size_t first, std::size_t length, ChunkSpace &space) {
     const float last = std::numeric_limits<float>::infinity();
@@ -91,8 +77,6 @@ void combineRejectingBlock(const std::vector<const float *> &frames, std::size_t
             else
                 for (std::size_t p = 0; p < length; ++p)
                     space.kept[p] = {0, space.finite[p]};
-            if (combine.weights.empty())
-                sumKept(space, frameCount);
             for (std::size_t p = 0; p < length; ++p) {
                 const int n = space.finite[p];
                 const KeptRange kept = space.kept[p];
@@ -101,7 +85,10 @@ void combineRejectingBlock(const std::vector<const float *> &frames, std::size_t
                 if (n > 0 && kept.first >= kept.last) {
                     result = 0.5f * (sortedAt((n - 1) / 2) + sortedAt(n / 2));
                 } else if (n > 0 && combine.weights.empty()) {
-                    result = static_cast<float>(space.sums[p] / (kept.last - kept.first));
+                    double sum = 0.0;
+                    for (int i = kept.first; i < kept.last; ++i)
+                        sum += sortedAt(i);
+                    result = static_cast<float>(sum / (kept.last - kept.first));
                 } else if (n > 0) {
                     result = weightedMean(space, p, combine.weights, sortedAt(kept.first), sortedAt(kept.last - 1));
                 }
