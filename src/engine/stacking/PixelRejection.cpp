@@ -1,19 +1,13 @@
 #include "engine/stacking/PixelRejection.h"
 
 #include "engine/stacking/StudentT.h"
+#include "engine/stacking/WinsorizedRejection.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace engine {
 namespace {
-
-/// Huber's constant: values beyond this many sigmas are winsorized.
-constexpr double huberBound = 1.5;
-/// Brings the standard deviation of values winsorized at 1.5 sigma back to the sigma of a
-/// normal distribution.
-constexpr double winsorizedCorrection = 1.134;
 
 double medianOfSorted(const float *v, int first, int last) {
     const int n = last - first;
@@ -48,41 +42,6 @@ bool trim(const float *v, int &first, int &last, double centre, double low, doub
     return last - first != before;
 }
 
-/// Sums of a sorted range's values about a centre, for the moments of the range winsorized
-/// at any bounds: only the values beyond the bounds (the few at the ends) are visited again.
-struct CentredSums {
-    CentredSums(const float *values, int firstIndex, int lastIndex, double centreValue)
-        : v(values), first(firstIndex), last(lastIndex), centre(centreValue) {
-        for (int i = first; i < last; ++i) {
-            const double d = v[i] - centre;
-            sum += d;
-            squares += d * d;
-        }
-    }
-
-    /// The sample standard deviation of the values pulled in to centre + [low, high].
-    double winsorizedDeviation(double low, double high) const {
-        double clampedSum = sum, clampedSquares = squares;
-        for (int i = first; i < last && v[i] - centre < low; ++i) {
-            const double d = v[i] - centre;
-            clampedSum += low - d;
-            clampedSquares += low * low - d * d;
-        }
-        for (int i = last - 1; i >= first && v[i] - centre > high; --i) {
-            const double d = v[i] - centre;
-            clampedSum += high - d;
-            clampedSquares += high * high - d * d;
-        }
-        const int n = last - first;
-        return std::sqrt(std::max(0.0, (clampedSquares - clampedSum * clampedSum / n) / (n - 1)));
-    }
-
-    const float *v;
-    int first, last;
-    double centre;
-    double sum = 0.0, squares = 0.0;
-};
-
 } // namespace
 
 PixelRejector::PixelRejector(const RejectionParameters &parameters, int maxCount)
@@ -108,11 +67,30 @@ PixelRejector::PixelRejector(const RejectionParameters &parameters, int maxCount
 KeptRange PixelRejector::reject(const float *sorted, int count) const {
     switch (parameters_.method) {
     case RejectionMethod::Sigma: return sigma(sorted, count);
-    case RejectionMethod::Winsorized: return winsorized(sorted, count);
+    case RejectionMethod::Winsorized: {
+        KeptRange kept;
+        winsorizedRejection(sorted, 1, &count, 1, parameters_.low, parameters_.high, &kept);
+        return kept;
+    }
     case RejectionMethod::LinearFit: return linearFit(sorted, count);
     case RejectionMethod::Gesd: return gesd(sorted, count);
     }
     return {0, count};
+}
+
+void PixelRejector::rejectChunk(const float *sorted, std::size_t stride, const int *counts, std::size_t pixels,
+                                KeptRange *kept) const {
+    if (parameters_.method == RejectionMethod::Winsorized) {
+        winsorizedRejection(sorted, stride, counts, pixels, parameters_.low, parameters_.high, kept);
+        return;
+    }
+    std::vector<float> column;
+    for (std::size_t p = 0; p < pixels; ++p) {
+        column.resize(static_cast<std::size_t>(counts[p]));
+        for (std::size_t i = 0; i < column.size(); ++i)
+            column[i] = sorted[i * stride + p];
+        kept[p] = reject(column.data(), counts[p]);
+    }
 }
 
 KeptRange PixelRejector::sigma(const float *v, int count) const {
@@ -121,26 +99,6 @@ KeptRange PixelRejector::sigma(const float *v, int count) const {
     while (last - first >= 3) {
         const double centre = medianOfSorted(v, first, last);
         const double s = momentsOf(v, first, last).deviation;
-        if (!trim(v, first, last, centre, parameters_.low * s, parameters_.high * s))
-            break;
-    }
-    return {first, last};
-}
-
-KeptRange PixelRejector::winsorized(const float *v, int count) const {
-    int first = 0, last = count;
-    while (last - first >= 3) {
-        const double centre = medianOfSorted(v, first, last);
-        const CentredSums sums(v, first, last, centre);
-        double s = sums.winsorizedDeviation(-std::numeric_limits<double>::infinity(),
-                                            std::numeric_limits<double>::infinity());
-        for (int i = 0; i < 50 && s > 0.0; ++i) {
-            const double next = winsorizedCorrection * sums.winsorizedDeviation(-huberBound * s, huberBound * s);
-            const bool converged = std::abs(next - s) <= 5e-4 * s;
-            s = next;
-            if (converged)
-                break;
-        }
         if (!trim(v, first, last, centre, parameters_.low * s, parameters_.high * s))
             break;
     }

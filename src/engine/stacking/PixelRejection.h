@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace engine {
@@ -45,10 +46,13 @@ public:
 
     /// sorted: count finite values in ascending order.
     KeptRange reject(const float *sorted, int count) const;
+    /// The same for many pixels, laid out as a sorting network leaves them: pixel p's i-th
+    /// value at sorted[i * stride + p], counts[p] of them; kept[p] receives its range.
+    void rejectChunk(const float *sorted, std::size_t stride, const int *counts, std::size_t pixels,
+                     KeptRange *kept) const;
 
 private:
     KeptRange sigma(const float *v, int count) const;
-    KeptRange winsorized(const float *v, int count) const;
     KeptRange linearFit(const float *v, int count) const;
     KeptRange gesd(const float *v, int count) const;
 

@@ -15,12 +15,11 @@ constexpr std::size_t chunkPixels = 256;
 
 /// One thread's working space, allocated once per block, never per pixel.
 struct ChunkSpace {
-    explicit ChunkSpace(std::size_t frameCount)
-        : values(frameCount * chunkPixels), sorted(frameCount * chunkPixels), column(frameCount) {}
+    explicit ChunkSpace(std::size_t frameCount) : values(frameCount * chunkPixels), sorted(frameCount * chunkPixels) {}
     std::vector<float> values; // frame i's pixels of the chunk at i * chunkPixels, as read
     std::vector<float> sorted; // the same, each pixel's values sorted, blanks last
-    std::vector<float> column; // one pixel's sorted values, contiguous
     std::array<int, chunkPixels> finite{};
+    std::array<KeptRange, chunkPixels> kept{};
 };
 
 void gather(const std::vector<const float *> &frames, std::size_t first, std::size_t length, ChunkSpace &space) {
@@ -72,22 +71,26 @@ void combineRejectingBlock(const std::vector<const float *> &frames, std::size_t
             const std::size_t length = std::min(chunkPixels, pixelCount - first);
             gather(frames, first, length, space);
             applyNetwork<chunkPixels>(sorting, space.sorted.data());
+            if (combine.rejector)
+                combine.rejector->rejectChunk(space.sorted.data(), chunkPixels, space.finite.data(), length,
+                                              space.kept.data());
+            else
+                for (std::size_t p = 0; p < length; ++p)
+                    space.kept[p] = {0, space.finite[p]};
             for (std::size_t p = 0; p < length; ++p) {
                 const int n = space.finite[p];
-                float *column = space.column.data();
-                for (int i = 0; i < n; ++i)
-                    column[i] = space.sorted[static_cast<std::size_t>(i) * chunkPixels + p];
-                const KeptRange kept = combine.rejector ? combine.rejector->reject(column, n) : KeptRange{0, n};
+                const KeptRange kept = space.kept[p];
+                const auto sortedAt = [&](int i) { return space.sorted[static_cast<std::size_t>(i) * chunkPixels + p]; };
                 float result = blank;
                 if (n > 0 && kept.first >= kept.last) {
-                    result = 0.5f * (column[(n - 1) / 2] + column[n / 2]);
+                    result = 0.5f * (sortedAt((n - 1) / 2) + sortedAt(n / 2));
                 } else if (n > 0 && combine.weights.empty()) {
                     double sum = 0.0;
                     for (int i = kept.first; i < kept.last; ++i)
-                        sum += column[i];
+                        sum += sortedAt(i);
                     result = static_cast<float>(sum / (kept.last - kept.first));
                 } else if (n > 0) {
-                    result = weightedMean(space, p, combine.weights, column[kept.first], column[kept.last - 1]);
+                    result = weightedMean(space, p, combine.weights, sortedAt(kept.first), sortedAt(kept.last - 1));
                 }
                 out[first + p] = result;
                 const int rejectedBelow = kept.first, rejectedAbove = n - kept.last;

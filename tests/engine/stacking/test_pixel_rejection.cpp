@@ -136,3 +136,48 @@ TEST(RejectionCombiner, AveragesKeptValuesWithWeightsCountsRejectionsAndLeavesBl
         EXPECT_EQ(tally.low, 0u);
     }
 }
+
+TEST(PixelRejection, PixelsRejectedTogetherKeepWhatEachKeepsAlone) {
+    // Pixels of every count (blanks past it), with ties, outliers and spreads of all sizes,
+    // laid out as the combiner sorts them: whatever is rejected side by side (the winsorized
+    // pixels share vectors and scratch space) must be what each pixel gives alone.
+    constexpr int frames = 20;
+    constexpr std::size_t pixels = 301;
+    std::mt19937 random(5);
+    std::vector<float> sorted(frames * pixels, std::numeric_limits<float>::infinity());
+    std::vector<int> counts(pixels);
+    for (std::size_t p = 0; p < pixels; ++p) {
+        counts[p] = p % 4 == 0 ? static_cast<int>(random() % (frames + 1)) : frames;
+        std::normal_distribution<float> normal(1000.0f, p % 3 == 0 ? 0.5f : 20.0f);
+        std::vector<float> values(static_cast<std::size_t>(counts[p]));
+        for (float &v : values) {
+            v = normal(random);
+            if (p % 5 == 0)
+                v = std::round(v); // ties
+            if (random() % 12 == 0)
+                v += random() % 2 ? 400.0f : -300.0f;
+        }
+        std::sort(values.begin(), values.end());
+        for (std::size_t i = 0; i < values.size(); ++i)
+            sorted[i * pixels + p] = values[i];
+    }
+    for (RejectionMethod method :
+         {RejectionMethod::Sigma, RejectionMethod::Winsorized, RejectionMethod::LinearFit, RejectionMethod::Gesd})
+        for (const double kappa : {1.0, 3.0}) {
+            SCOPED_TRACE(testing::Message() << nameOf(method) << ", kappa " << kappa);
+            engine::RejectionParameters parameters = defaultsOf(method);
+            if (method != RejectionMethod::Gesd)
+                parameters.low = parameters.high = kappa;
+            const PixelRejector rejector(parameters, frames);
+            std::vector<KeptRange> together(pixels);
+            rejector.rejectChunk(sorted.data(), pixels, counts.data(), pixels, together.data());
+            for (std::size_t p = 0; p < pixels; ++p) {
+                std::vector<float> column(static_cast<std::size_t>(counts[p]));
+                for (std::size_t i = 0; i < column.size(); ++i)
+                    column[i] = sorted[i * pixels + p];
+                const KeptRange alone = rejector.reject(column.data(), counts[p]);
+                EXPECT_EQ(together[p].first, alone.first) << "pixel " << p;
+                EXPECT_EQ(together[p].last, alone.last) << "pixel " << p;
+            }
+        }
+}

@@ -1,0 +1,231 @@
+#include "engine/stacking/WinsorizedRejection.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <opencv2/core/hal/intrin.hpp>
+
+namespace engine {
+namespace {
+
+/// Huber's constant: values beyond this many sigmas are winsorized.
+constexpr double huberBound = 1.5;
+/// Brings the standard deviation of values winsorized at 1.5 sigma back to the sigma of a
+/// normal distribution.
+constexpr double winsorizedCorrection = 1.134;
+/// Huber's iteration stops when the deviation moves by no more than this fraction, or after
+/// maxRounds rounds.
+constexpr double tolerance = 5e-4;
+constexpr int maxRounds = 50;
+
+/// Pixels iterated side by side, two to a vector: a pixel's iteration is a chain of
+/// divisions and square roots, each waiting on the one before; independent pixels next to
+/// each other keep the processor busy meanwhile.
+constexpr int lanes = 8;
+constexpr int pairs = lanes / 2;
+using Pair = cv::v_float64x2;
+
+/// std::sqrt(std::max(0.0, (squares - sum * sum / n) / (n - 1))), the sample standard
+/// deviation from the sums, on two lanes: the same operations, so the same bits.
+Pair deviationOf(const Pair &sum, const Pair &squares, const Pair &n) {
+    const Pair zero = cv::v_setzero_f64();
+    const Pair variance = (squares - sum * sum / n) / (n - cv::v_setall_f64(1.0));
+    return cv::v_sqrt(cv::v_select(zero < variance, variance, zero));
+}
+
+/// The pixels of a chunk flow through the lanes: when a lane's pixel is done, the next
+/// pixel takes its place, so no lane idles while others still iterate.
+///
+/// Per pixel: while at least three values are kept, their median is the centre, the
+/// deviation of the values winsorized at 1.5 deviations is iterated to convergence (Huber),
+/// and the values beyond kappa deviations of the centre are dropped from the ends; it stops
+/// when nothing more is dropped.
+class Lanes {
+public:
+    Lanes(const float *sorted, std::size_t stride, const int *counts, std::size_t pixels, double lowKappa,
+          double highKappa, KeptRange *kept)
+        : sorted_(sorted), stride_(stride), counts_(counts), pixels_(pixels), lowKappa_(lowKappa),
+          highKappa_(highKappa), kept_(kept) {
+        const int most = pixels == 0 ? 0 : *std::max_element(counts, counts + pixels);
+        ends_ = static_cast<std::size_t>(most / 2 + 1);
+        fromLow_.assign(ends_ * lanes, 0.0);
+        fromHigh_.assign(ends_ * lanes, 0.0);
+    }
+
+    void run() {
+        for (int l = 0; l < lanes; ++l)
+            fill(l);
+        while (std::find(iterating_.begin(), iterating_.end(), 1.0) != iterating_.end()) {
+            round();
+            for (int l = 0; l < lanes; ++l)
+                if (stopped_[l]) {
+                    stopped_[l] = false;
+                    if (!(trim(l) && startPass(l))) {
+                        finish(l);
+                        fill(l);
+                    }
+                }
+        }
+    }
+
+private:
+    double valueAt(int l, int i) const {
+        return sorted_[static_cast<std::size_t>(i) * stride_ + pixel_[l]];
+    }
+
+    /// Puts the next pixel that needs iterating into lane l (or leaves it idle); the
+    /// pixels passed over on the way are finished.
+    void fill(int l) {
+        while (next_ < pixels_) {
+            pixel_[l] = next_++;
+            first_[l] = 0;
+            last_[l] = counts_[pixel_[l]];
+            if (last_[l] >= 3 && startPass(l))
+                return;
+            finish(l);
+        }
+        iterating_[l] = 0.0;
+    }
+
+    void finish(int l) { kept_[pixel_[l]] = {first_[l], last_[l]}; }
+
+    /// Centres lane l's range on its median and sets its iteration going. False when the
+    /// pixel is done: its deviation is 0 and nothing is beyond it.
+    bool startPass(int l) {
+        for (;;) {
+            const int count = last_[l] - first_[l];
+            const double centre =
+                0.5 * (valueAt(l, first_[l] + (count - 1) / 2) + valueAt(l, first_[l] + count / 2));
+            double sum = 0.0, squares = 0.0;
+            for (int k = 0; k < count; ++k) {
+                const double d = valueAt(l, first_[l] + k) - centre;
+                sum += d;
+                squares += d * d;
+            }
+            // The value at count / 2 from either end lies on the median's other side: within
+            // every bound. The ends are copied up to it, then padded with values beyond no
+            // bound, so that a scan going on for other lanes never takes anything in here.
+            const std::size_t copied = std::min(static_cast<std::size_t>(count / 2 + 1), ends_);
+            for (std::size_t k = 0; k < copied; ++k) {
+                fromLow_[k * lanes + l] = valueAt(l, first_[l] + static_cast<int>(k)) - centre;
+                fromHigh_[k * lanes + l] = valueAt(l, last_[l] - 1 - static_cast<int>(k)) - centre;
+            }
+            for (std::size_t k = copied; k < ends_; ++k) {
+                fromLow_[k * lanes + l] = std::numeric_limits<double>::infinity();
+                fromHigh_[k * lanes + l] = -std::numeric_limits<double>::infinity();
+            }
+            centre_[l] = centre;
+            n_[l] = count;
+            sum_[l] = sum;
+            squares_[l] = squares;
+            rounds_[l] = 0;
+            s_[l] = std::sqrt(std::max(0.0, (squares - sum * sum / count) / (count - 1)));
+            if (s_[l] > 0.0) {
+                iterating_[l] = 1.0;
+                return true;
+            }
+            iterating_[l] = 0.0;
+            if (!trim(l))
+                return false;
+        }
+    }
+
+    /// Drops lane l's values beyond kappa deviations of the centre from the range's ends.
+    /// True when the range shrank and still holds three values.
+    bool trim(int l) {
+        const int before = last_[l] - first_[l];
+        const double low = lowKappa_ * s_[l], high = highKappa_ * s_[l];
+        while (first_[l] < last_[l] && centre_[l] - valueAt(l, first_[l]) > low)
+            ++first_[l];
+        while (last_[l] > first_[l] && valueAt(l, last_[l] - 1) - centre_[l] > high)
+            --last_[l];
+        return last_[l] - first_[l] != before && last_[l] - first_[l] >= 3;
+    }
+
+    /// One round of Huber's iteration on every iterating lane: the deviation of the values
+    /// pulled in to 1.5 deviations of the centre. Those beyond lie at the range's ends
+    /// (sorted): only the ends are visited, lowest first at the low end, highest first at
+    /// the high end, as a pixel alone would add them.
+    void round() {
+        std::array<Pair, pairs> active, low, high, clampedSum, clampedSquares;
+        std::array<int, pairs> going; // bit l % 2: lane l iterates on
+        const Pair infinity = cv::v_setall_f64(std::numeric_limits<double>::infinity());
+        for (int j = 0; j < pairs; ++j) {
+            const Pair s = cv::v_load(s_.data() + 2 * j);
+            active[j] = cv::v_load(iterating_.data() + 2 * j) > cv::v_setzero_f64();
+            // A lane that does not iterate has nothing beyond its bounds.
+            low[j] = cv::v_select(active[j], cv::v_setall_f64(-huberBound) * s, cv::v_setzero_f64() - infinity);
+            high[j] = cv::v_select(active[j], cv::v_setall_f64(huberBound) * s, infinity);
+            clampedSum[j] = cv::v_load(sum_.data() + 2 * j);
+            clampedSquares[j] = cv::v_load(squares_.data() + 2 * j);
+        }
+        // Each lane's values beyond the bound come first (sorted); the scan ends where no
+        // lane has any more.
+        const auto scan = [&](const std::vector<double> &ends, const std::array<Pair, pairs> &bound, bool below) {
+            std::array<Pair, pairs> boundSquared;
+            for (int j = 0; j < pairs; ++j)
+                boundSquared[j] = bound[j] * bound[j];
+            for (std::size_t k = 0; k < ends_; ++k) {
+                Pair any = cv::v_setzero_f64();
+                for (int j = 0; j < pairs; ++j) {
+                    const Pair d = cv::v_load(ends.data() + k * lanes + 2 * j);
+                    const Pair beyond = below ? d < bound[j] : d > bound[j];
+                    // Adding +0 for a value within the bound changes nothing: these sums,
+                    // begun at +0, are never -0.
+                    clampedSum[j] = clampedSum[j] + (beyond & (bound[j] - d));
+                    clampedSquares[j] = clampedSquares[j] + (beyond & (boundSquared[j] - d * d));
+                    any = any | beyond;
+                }
+                if (!cv::v_check_any(any))
+                    return;
+            }
+        };
+        scan(fromLow_, low, true);
+        scan(fromHigh_, high, false);
+        for (int j = 0; j < pairs; ++j) {
+            const Pair s = cv::v_load(s_.data() + 2 * j);
+            const Pair next =
+                cv::v_setall_f64(winsorizedCorrection) * deviationOf(clampedSum[j], clampedSquares[j],
+                                                                     cv::v_load(n_.data() + 2 * j));
+            const Pair converged = cv::v_abs(next - s) <= cv::v_setall_f64(tolerance) * s;
+            cv::v_store(s_.data() + 2 * j, cv::v_select(active[j], next, s));
+            going[j] = cv::v_signmask(~converged & (next > cv::v_setzero_f64()));
+        }
+        for (int l = 0; l < lanes; ++l)
+            if (iterating_[l] > 0.0 && (!(going[l / 2] >> (l % 2) & 1) || ++rounds_[l] == maxRounds)) {
+                iterating_[l] = 0.0;
+                stopped_[l] = true;
+            }
+    }
+
+    const float *sorted_;
+    std::size_t stride_;
+    const int *counts_;
+    std::size_t pixels_;
+    double lowKappa_, highKappa_;
+    KeptRange *kept_;
+    std::size_t ends_ = 0; // values kept of each end: one more than half the most values
+    std::size_t next_ = 0; // the next pixel to take into a lane
+
+    // Lane by lane: the pixel, its range, centre, count, sums of the values' differences
+    // from the centre, deviation and rounds so far; 1.0 in iterating_ while it iterates.
+    std::array<std::size_t, lanes> pixel_{};
+    std::array<int, lanes> first_{}, last_{}, rounds_{};
+    std::array<bool, lanes> stopped_{};
+    alignas(16) std::array<double, lanes> centre_{}, n_{}, sum_{}, squares_{}, s_{}, iterating_{};
+    // The differences from the centre of each lane's range, from its low end up and from its
+    // high end down: fromLow_[k * lanes + l] is lane l's k-th lowest.
+    std::vector<double> fromLow_, fromHigh_;
+};
+
+} // namespace
+
+void winsorizedRejection(const float *sorted, std::size_t stride, const int *counts, std::size_t pixels,
+                         double lowKappa, double highKappa, KeptRange *kept) {
+    Lanes(sorted, stride, counts, pixels, lowKappa, highKappa, kept).run();
+}
+
+} // namespace engine
