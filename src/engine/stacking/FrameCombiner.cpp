@@ -152,8 +152,7 @@ bool gatherChunk(const std::vector<const float *> &frames, const std::vector<flo
             }
         }
         std::fill(target + length, target + chunkPixels, 0.0f);
-        for (std::size_t p = 0; p < length; ++p)
-            blank |= std::isnan(target[p]);
+        blank = blank || anyNaN(target, length);
     }
     return blank;
 }
