@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace engine {
@@ -108,6 +110,23 @@ double flatDarkShare(const PreparedCalibration &set, const CalibrationSettings &
     return flatSeconds / frameExposure(lightName, purpose, "dark", *set.dark);
 }
 
+/// The quotient where the gain is positive (+inf too), else the value as it is. Chosen on
+/// the bits with a mask: the compiler turns a choice made on floats into a branch around
+/// the division, which keeps the loop from vectorising.
+float flattenedWherePositive(float value, float gain) {
+    constexpr std::int32_t kInfinity = 0x7f800000; // the bits of +inf
+    const float quotient = value / gain;
+    std::int32_t gainBits, valueBits, quotientBits;
+    std::memcpy(&gainBits, &gain, sizeof gainBits);
+    std::memcpy(&valueBits, &value, sizeof valueBits);
+    std::memcpy(&quotientBits, &quotient, sizeof quotientBits);
+    const std::int32_t take = -((gainBits > 0) & (gainBits <= kInfinity)); // not -0, negative or NaN
+    const std::int32_t bits = (quotientBits & take) | (valueBits & ~take);
+    float result;
+    std::memcpy(&result, &bits, sizeof result);
+    return result;
+}
+
 /// What each row's calibration takes besides the frames: the dark scale k, the flat's dark
 /// share a and the flat's scale per site of the 2 x 2 cell.
 struct CalibrationRow {
@@ -118,9 +137,11 @@ struct CalibrationRow {
     /// Calibrates one row of `width` pixels in place, each frame present or not as its
     /// template flag says, so that the loop holds no test but the flat's and vectorises.
     /// A missing bias counts as 0 and a missing dark current as 0, as in the formula; where
-    /// the flat's gain is not positive the pixel keeps its unflattened value (divided by 1).
+    /// the flat's gain is not positive the pixel keeps its unflattened value.
     template <bool Bias, bool Dark, bool Flat>
     void apply(float *l, const float *b, const float *d, const float *f, const float *gainScale, int width) const {
+        // Copies: the light's row cannot overwrite them, so they stay in registers.
+        const float k = this->k, a = this->a;
         for (int x = 0; x < width; ++x) {
             float biasLevel = 0.0f;
             if constexpr (Bias)
@@ -129,10 +150,8 @@ struct CalibrationRow {
             if constexpr (Dark)
                 darkCurrent = d[x] - biasLevel;
             float value = l[x] - biasLevel - k * darkCurrent;
-            if constexpr (Flat) {
-                const float gain = (f[x] - biasLevel - a * darkCurrent) * gainScale[x];
-                value /= gain > 0.0f ? gain : 1.0f;
-            }
+            if constexpr (Flat)
+                value = flattenedWherePositive(value, (f[x] - biasLevel - a * darkCurrent) * gainScale[x]);
             l[x] = value;
         }
     }
