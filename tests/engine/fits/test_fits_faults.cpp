@@ -10,6 +10,7 @@
 #include <fitsio.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -226,6 +227,32 @@ TEST(FitsFaults, SixteenBitSaveRoundsHalvesToEvenAndClipsEveryPlane) {
     // -0 is not below 0; 65535.4 is above 65535 although it rounds to it.
     EXPECT_NE(fileText(saved).find("HISTORY 16-bit save: 2 blank and 3 negative pixels stored as 0, 4 above 65535"),
               std::string::npos);
+}
+
+TEST(FitsFaults, SixteenBitSaveOfWideRowsStoresAndCountsEveryPixelAlike) {
+    // Rows wide enough for the eight-at-a-time conversion and its leftovers: each special
+    // value at every position of an eight, stored and counted as a single pixel would be.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> specials{0.5f,    1.5f,      2.5f, -0.0f, 1e-40f,   65534.5f, 65535.4f, 65535.6f, 1e30f,
+                                      -1e30f, -nan,      nan,  inf,   -inf,     -0.4f,    -3.0f,    32767.5f, 1234.49f,
+                                      7.0f,   40000.25f, 0.0f, 65535.0f, 3.5f};
+    const Image image = testfits::makeImage(37, 5, [&](int x, int y) { return specials[(x + 37 * y) % specials.size()]; });
+    std::vector<double> expected;
+    std::size_t blank = 0, below = 0, above = 0;
+    for (const float v : image.pixels) {
+        blank += std::isnan(v);
+        below += v < 0.0f;
+        above += v > 65535.0f;
+        expected.push_back(std::isnan(v) ? 0.0 : std::nearbyint(std::clamp(static_cast<double>(v), 0.0, 65535.0)));
+    }
+    TemporaryFolder folder;
+    const std::string saved = folder.file("wide.fit");
+    engine::writeFits16(saved, image, FitsHeader(), 0, 65535);
+    EXPECT_EQ(testfits::readPixelsWithCfitsio(saved), expected);
+    const std::string history = "HISTORY 16-bit save: " + std::to_string(blank) + " blank and " + std::to_string(below) +
+                                " negative pixels stored as 0, " + std::to_string(above) + " above 65535";
+    EXPECT_NE(fileText(saved).find(history), std::string::npos) << history;
 }
 
 TEST(FitsFaults, SavingOverAReadOnlyFileIsRefusedWith75) {
