@@ -3,8 +3,10 @@
 #include "engine/calibration/FlatLevels.h"
 #include "engine/calibration/PreparedCalibration.h"
 #include "engine/core/ErrorNumbers.h"
+#include "engine/core/ParallelRows.h"
 #include "engine/fits/FrameKeywords.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -157,15 +159,14 @@ struct CalibrationRow {
     }
 };
 
-/// Every row of the light on all cores; the template flag and the branches here pick the
-/// row loop for the frames the set holds.
+/// Every row of the light on all cores, in bands of rows; the template flag and the
+/// branches here pick the row loop for the frames the set holds.
 template <bool Bias>
 void calibrateRows(Image &light, const Image *bias, const Image *dark, const Image *flat, const CalibrationRow &row) {
-#pragma omp parallel
-    {
+    constexpr int bandRows = 32;
+    parallelRows((light.height + bandRows - 1) / bandRows, [&](int band) {
         std::vector<float> gainScale(flat ? static_cast<std::size_t>(light.width) : 0);
-#pragma omp for schedule(static)
-        for (int y = 0; y < light.height; ++y) {
+        for (int y = band * bandRows; y < std::min(light.height, (band + 1) * bandRows); ++y) {
             float *l = light.row(y);
             const float *b = bias ? bias->row(y) : nullptr;
             if (flat) {
@@ -183,7 +184,7 @@ void calibrateRows(Image &light, const Image *bias, const Image *dark, const Ima
                 row.apply<Bias, false, false>(l, b, nullptr, nullptr, nullptr, light.width);
             }
         }
-    }
+    });
 }
 
 } // namespace
