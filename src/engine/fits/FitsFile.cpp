@@ -2,9 +2,11 @@
 
 #include "engine/core/ErrorNumbers.h"
 #include "engine/core/ParallelRows.h"
+#include "engine/fits/PixelFile.h"
 #include "engine/fits/StoredPixels.h"
 
 #include <fitsio.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +19,7 @@
 #include <limits>
 #include <random>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -88,13 +91,14 @@ void checkGzipClaim(const std::string &path) {
         throw AutomationError(err::BadFits, "gzip-compressed FITS file is damaged: " + path);
 }
 
-FitsHandle openFits(const std::string &path) {
+/// Opens the file with cfitsio, saying how it starts.
+FitsHandle openFits(const std::string &path, Signature &signature) {
     std::error_code error;
     if (!fs::exists(path, error))
         throw standardError(err::FileNotFound, path);
     if (fs::is_directory(path, error))
         throw standardError(err::PathFileAccess, path + " is a folder, not a file");
-    const Signature signature = signatureOf(path);
+    signature = signatureOf(path);
     if (signature == Signature::Other)
         throw AutomationError(err::NotFits, "Not a FITS file: " + path);
     if (signature == Signature::Gzip)
@@ -264,6 +268,15 @@ struct FitsImageReader::Impl {
     bool compressed = false;
     /// Set when this reader scales plain stored integers itself.
     std::optional<IntegerScaling> integerScaling;
+    /// A plain file of stored integers (not gzip- or tile-compressed) opened once more: its
+    /// pixels are read where they lie, dataStart on, by any number of threads at once.
+    std::optional<PixelFile> pixelFile;
+    std::uint64_t dataStart = 0;
+    /// cfitsio's handle serves one thread at a time.
+    mutable std::mutex cfitsioMutex;
+
+    /// Stored integers are converted in chunks whose bytes are still in the cache.
+    static constexpr LONGLONG chunkPixels = 32768;
 
     void prepareIntegerScaling() {
         int status = 0;
@@ -281,6 +294,21 @@ struct FitsImageReader::Impl {
         integerScaling = scaling;
     }
 
+    /// Keeps `pixels` (opened before cfitsio opened the file) for reading the stored
+    /// integers of a plain file, unless the name has come to stand for another file since.
+    void keepPixelFile(PixelFile pixels, Signature signature) {
+        if (!integerScaling || signature != Signature::Fits || !pixels.isStill(path))
+            return;
+        LONGLONG headerStart = 0, start = 0, end = 0;
+        int status = 0;
+        fits_get_hduaddrll(file.get(), &headerStart, &start, &end, &status);
+        if (status != 0)
+            throw badFits(path, status);
+        dataStart = static_cast<std::uint64_t>(start);
+        pixelFile = std::move(pixels);
+    }
+
+    /// Pixels [first, first + count) of the data unit (1-based, as cfitsio counts).
     void read(LONGLONG first, LONGLONG count, float *out) const {
         if (integerScaling)
             return readIntegers(first, count, out);
@@ -289,36 +317,67 @@ struct FitsImageReader::Impl {
         float undefined = std::numeric_limits<float>::quiet_NaN();
         int anyUndefined = 0;
         int status = 0;
-        fits_read_img(file.get(), TFLOAT, first, count, compressed ? &undefined : nullptr, out, &anyUndefined,
-                      &status);
+        {
+            const std::lock_guard<std::mutex> lock(cfitsioMutex);
+            fits_read_img(file.get(), TFLOAT, first, count, compressed ? &undefined : nullptr, out, &anyUndefined,
+                          &status);
+        }
         if (status != 0)
             throw badFits(path, status);
     }
 
     /// cfitsio converts stored integers pixel by pixel through doubles, after copying and
     /// swapping them in steps of its own. Instead the stored bytes are fetched as the file
-    /// holds them (the data unit is a table of one row to cfitsio) and converted in one
-    /// pass, a chunk at a time so that its bytes are still in the cache for the conversion.
+    /// holds them and converted in one pass, a chunk at a time.
     void readIntegers(LONGLONG first, LONGLONG count, float *out) const {
-        constexpr LONGLONG chunkPixels = 32768;
         const auto bytesPerPixel = static_cast<LONGLONG>(std::abs(bitpix) / 8);
         thread_local std::vector<unsigned char> stored;
         stored.resize(static_cast<std::size_t>(std::min(count, chunkPixels) * bytesPerPixel));
         for (LONGLONG done = 0; done < count; done += chunkPixels) {
             const LONGLONG n = std::min(chunkPixels, count - done);
-            int status = 0;
-            fits_read_tblbytes(file.get(), 1, (first - 1 + done) * bytesPerPixel + 1, n * bytesPerPixel, stored.data(),
-                               &status);
-            if (status != 0)
-                throw badFits(path, status);
+            readStored((first - 1 + done) * bytesPerPixel, n * bytesPerPixel, stored.data());
             scaleStoredIntegers(bitpix, stored.data(), static_cast<std::size_t>(n), *integerScaling, out + done);
         }
+    }
+
+    /// `count` stored bytes from `offset` in the data unit: where they lie in a plain file,
+    /// else through cfitsio, to which the data unit is a table of one row.
+    void readStored(LONGLONG offset, LONGLONG count, unsigned char *out) const {
+        if (pixelFile) {
+            if (!pixelFile->read(dataStart + static_cast<std::uint64_t>(offset), out, static_cast<std::size_t>(count)))
+                throw AutomationError(err::BadFits, "FITS file is truncated or damaged: " + path +
+                                                        " (its pixels cannot be read)");
+            return;
+        }
+        int status = 0;
+        {
+            const std::lock_guard<std::mutex> lock(cfitsioMutex);
+            fits_read_tblbytes(file.get(), 1, offset + 1, count, out, &status);
+        }
+        if (status != 0)
+            throw badFits(path, status);
+    }
+
+    /// A whole plane: in chunks on all cores when threads can read the file at once, unless
+    /// the caller is one of a loop's threads already (each reading a frame of its own).
+    void readPlane(int plane, float *out) const {
+        const LONGLONG count = static_cast<LONGLONG>(width) * height;
+        const LONGLONG first = plane * count + 1;
+        if (!pixelFile || omp_in_parallel())
+            return read(first, count, out);
+        parallelRows(static_cast<int>((count + chunkPixels - 1) / chunkPixels), [&](int chunk) {
+            const LONGLONG done = chunk * chunkPixels;
+            read(first + done, std::min(chunkPixels, count - done), out + done);
+        });
     }
 };
 
 FitsImageReader::FitsImageReader(const std::string &path) : impl_(std::make_unique<Impl>()) {
     impl_->path = path;
-    impl_->file = openFits(path);
+    // Opened before cfitsio opens the file, so that isStill tells whether both stand for one file.
+    PixelFile pixels(path);
+    Signature signature = Signature::Other;
+    impl_->file = openFits(path, signature);
     const auto axes = moveToFirstImage(impl_->file.get(), path);
     checkDataComplete(impl_->file.get(), path, axes);
     if (axes[0] > INT_MAX || axes[1] > INT_MAX)
@@ -327,6 +386,7 @@ FitsImageReader::FitsImageReader(const std::string &path) : impl_(std::make_uniq
     impl_->height = static_cast<int>(axes[1]);
     impl_->header = readHeader(impl_->file.get(), path);
     impl_->prepareIntegerScaling();
+    impl_->keepPixelFile(std::move(pixels), signature);
     // The size check has refused axes whose product overflows.
     std::uint64_t planes = 1;
     for (std::size_t i = 2; i < axes.size(); ++i)
@@ -368,7 +428,7 @@ Image FitsImageReader::readImage() const {
     } catch (const std::bad_alloc &) {
         throw standardError(err::OutOfMemory, "reading " + impl_->path);
     }
-    readRows(0, impl_->height, image.pixels.data());
+    impl_->readPlane(0, image.pixels.data());
     return image;
 }
 
@@ -382,7 +442,7 @@ std::vector<Image> FitsImageReader::readPlanes() const {
         throw standardError(err::OutOfMemory, "reading " + impl_->path);
     }
     for (int plane = 1; plane < impl_->planes; ++plane)
-        readRows(0, impl_->height, planes[static_cast<std::size_t>(plane)].pixels.data(), plane);
+        impl_->readPlane(plane, planes[static_cast<std::size_t>(plane)].pixels.data());
     return planes;
 }
 

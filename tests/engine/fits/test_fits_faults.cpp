@@ -176,6 +176,34 @@ TEST(FitsFaults, ReadsGzipCompressedFitsAndRefusesACutOffOne) {
     }
 }
 
+TEST(FitsFaults, AReaderKeepsItsFileThroughARenameAndRaisesWhenItIsCutShort) {
+    TemporaryFolder folder;
+    const Image first = testfits::makeImage(300, 200, [](int x, int y) { return x + y; });
+    const std::string path = folder.file("light.fit");
+    for (const int bitpix : {16, -32}) {
+        SCOPED_TRACE(bitpix);
+        testfits::writeFits(path, first, bitpix, {}, bitpix > 0 ? 32768 : 0);
+        {
+            // Another frame saved under the name (a temporary file renamed over it).
+            const FitsImageReader reader(path);
+            const std::string other = folder.file("other.fit");
+            testfits::writeFits(other, Image(300, 200, 7.0f), bitpix, {}, bitpix > 0 ? 32768 : 0);
+            std::filesystem::rename(other, path);
+            EXPECT_EQ(reader.readImage().pixels, first.pixels);
+        }
+        testfits::writeFits(path, first, bitpix, {}, bitpix > 0 ? 32768 : 0);
+        const FitsImageReader reader(path);
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2); // cut while it is open
+        try {
+            reader.readImage();
+            ADD_FAILURE() << "no error raised";
+        } catch (const AutomationError &error) {
+            EXPECT_EQ(error.number(), engine::err::BadFits);
+            EXPECT_NE(error.description().find(path), std::string::npos) << error.description();
+        }
+    }
+}
+
 TEST(FitsFaults, InfinitePixelsSurviveReadingAndEverySixteenBitClipIsRecorded) {
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     constexpr float inf = std::numeric_limits<float>::infinity();
