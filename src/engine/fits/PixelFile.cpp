@@ -4,12 +4,31 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace engine {
 
-PixelFile::PixelFile(const std::string &path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+namespace {
+
+/// Descriptors are numbered from the lowest free one, so a high number says that many are
+/// open. Past half the process's limit a reader does without its own: each reader also
+/// holds cfitsio's, and as many frames must open at once as before.
+bool leavesRoom(int fd) {
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
+           (limit.rlim_cur == RLIM_INFINITY || static_cast<rlim_t>(fd) < limit.rlim_cur / 2);
+}
+
+} // namespace
+
+PixelFile::PixelFile(const std::string &path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_ >= 0 && !leavesRoom(fd_)) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
 
 PixelFile::~PixelFile() {
     if (fd_ >= 0)

@@ -8,6 +8,7 @@
 #include "fits/SyntheticFits.h"
 
 #include <fitsio.h>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -202,6 +203,37 @@ TEST(FitsFaults, AReaderKeepsItsFileThroughARenameAndRaisesWhenItIsCutShort) {
             EXPECT_NE(error.description().find(path), std::string::npos) << error.description();
         }
     }
+}
+
+TEST(FitsFaults, AsManyFramesOpenAtOnceUnderALowDescriptorLimit) {
+    // A master's frames are all open at once. Readers that read plain files on descriptors
+    // of their own must leave cfitsio room for one a frame, as before they had them.
+    TemporaryFolder folder;
+    const Image image = testfits::makeImage(40, 30, [](int x, int y) { return x * y; });
+    const std::string path = folder.file("bias.fit");
+    testfits::writeFits(path, image, 16, {}, 32768);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 96;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<FitsImageReader> readers;
+    std::string failure;
+    try {
+        while (readers.size() < 60)
+            readers.emplace_back(path);
+    } catch (const AutomationError &error) {
+        failure = error.description();
+    }
+    bool allRead = true;
+    for (const FitsImageReader &reader : readers)
+        allRead = allRead && reader.readImage().pixels == image.pixels;
+    const std::size_t opened = readers.size();
+    readers.clear();
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(opened, 60u);
+    EXPECT_TRUE(allRead);
 }
 
 TEST(FitsFaults, InfinitePixelsSurviveReadingAndEverySixteenBitClipIsRecorded) {
