@@ -3,10 +3,15 @@
 #include "engine/calibration/FlatLevels.h"
 #include "engine/calibration/PreparedCalibration.h"
 #include "engine/core/ErrorNumbers.h"
+#include "engine/core/ParallelRows.h"
 #include "engine/fits/FrameKeywords.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -107,6 +112,81 @@ double flatDarkShare(const PreparedCalibration &set, const CalibrationSettings &
     return flatSeconds / frameExposure(lightName, purpose, "dark", *set.dark);
 }
 
+/// The quotient where the gain is positive (+inf too), else the value as it is. Chosen on
+/// the bits with a mask: the compiler turns a choice made on floats into a branch around
+/// the division, which keeps the loop from vectorising.
+float flattenedWherePositive(float value, float gain) {
+    constexpr std::int32_t kInfinity = 0x7f800000; // the bits of +inf
+    const float quotient = value / gain;
+    std::int32_t gainBits, valueBits, quotientBits;
+    std::memcpy(&gainBits, &gain, sizeof gainBits);
+    std::memcpy(&valueBits, &value, sizeof valueBits);
+    std::memcpy(&quotientBits, &quotient, sizeof quotientBits);
+    const std::int32_t take = -((gainBits > 0) & (gainBits <= kInfinity)); // not -0, negative or NaN
+    const std::int32_t bits = (quotientBits & take) | (valueBits & ~take);
+    float result;
+    std::memcpy(&result, &bits, sizeof result);
+    return result;
+}
+
+/// What each row's calibration takes besides the frames: the dark scale k, the flat's dark
+/// share a and the flat's scale per site of the 2 x 2 cell.
+struct CalibrationRow {
+    float k;
+    float a;
+    std::array<float, 4> flatScale;
+
+    /// Calibrates one row of `width` pixels in place, each frame present or not as its
+    /// template flag says, so that the loop holds no test but the flat's and vectorises.
+    /// A missing bias counts as 0 and a missing dark current as 0, as in the formula; where
+    /// the flat's gain is not positive the pixel keeps its unflattened value.
+    template <bool Bias, bool Dark, bool Flat>
+    void apply(float *l, const float *b, const float *d, const float *f, const float *gainScale, int width) const {
+        // Copies: the light's row cannot overwrite them, so they stay in registers.
+        const float k = this->k, a = this->a;
+        for (int x = 0; x < width; ++x) {
+            float biasLevel = 0.0f;
+            if constexpr (Bias)
+                biasLevel = b[x];
+            float darkCurrent = 0.0f;
+            if constexpr (Dark)
+                darkCurrent = d[x] - biasLevel;
+            float value = l[x] - biasLevel - k * darkCurrent;
+            if constexpr (Flat)
+                value = flattenedWherePositive(value, (f[x] - biasLevel - a * darkCurrent) * gainScale[x]);
+            l[x] = value;
+        }
+    }
+};
+
+/// Every row of the light on all cores, in bands of rows; the template flag and the
+/// branches here pick the row loop for the frames the set holds.
+template <bool Bias>
+void calibrateRows(Image &light, const Image *bias, const Image *dark, const Image *flat, const CalibrationRow &row) {
+    constexpr int bandRows = 32;
+    parallelRows((light.height + bandRows - 1) / bandRows, [&](int band) {
+        std::vector<float> gainScale(flat ? static_cast<std::size_t>(light.width) : 0);
+        for (int y = band * bandRows; y < std::min(light.height, (band + 1) * bandRows); ++y) {
+            float *l = light.row(y);
+            const float *b = bias ? bias->row(y) : nullptr;
+            if (flat) {
+                // The scale of each pixel's site, laid out along the row so that the loop
+                // reads it like the frames.
+                for (int x = 0; x < light.width; ++x)
+                    gainScale[static_cast<std::size_t>(x)] = row.flatScale[static_cast<std::size_t>(cellSite(x, y))];
+                if (dark)
+                    row.apply<Bias, true, true>(l, b, dark->row(y), flat->row(y), gainScale.data(), light.width);
+                else
+                    row.apply<Bias, false, true>(l, b, nullptr, flat->row(y), gainScale.data(), light.width);
+            } else if (dark) {
+                row.apply<Bias, true, false>(l, b, dark->row(y), nullptr, nullptr, light.width);
+            } else {
+                row.apply<Bias, false, false>(l, b, nullptr, nullptr, nullptr, light.width);
+            }
+        }
+    });
+}
+
 } // namespace
 
 std::string applyCalibration(Image &light, const std::string &lightName, const FitsHeader &lightHeader,
@@ -133,26 +213,11 @@ std::string applyCalibration(Image &light, const std::string &lightName, const F
     const Image *bias = set.bias ? &set.bias->image : nullptr;
     const Image *dark = set.dark ? &set.dark->image : nullptr;
     const Image *flat = set.flat ? &set.flat->image : nullptr;
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < light.height; ++y) {
-        float *l = light.row(y);
-        const float *b = bias ? bias->row(y) : nullptr;
-        const float *d = dark ? dark->row(y) : nullptr;
-        const float *f = flat ? flat->row(y) : nullptr;
-        const float evenScale = flatScale[static_cast<std::size_t>(cellSite(0, y))];
-        const float oddScale = flatScale[static_cast<std::size_t>(cellSite(1, y))];
-        for (int x = 0; x < light.width; ++x) {
-            const float biasLevel = b ? b[x] : 0.0f;
-            const float darkCurrent = d ? d[x] - biasLevel : 0.0f;
-            float value = l[x] - biasLevel - k * darkCurrent;
-            if (f) {
-                const float gain = (f[x] - biasLevel - a * darkCurrent) * ((x & 1) ? oddScale : evenScale);
-                if (gain > 0.0f)
-                    value /= gain;
-            }
-            l[x] = value;
-        }
-    }
+    const CalibrationRow row{k, a, flatScale};
+    if (bias)
+        calibrateRows<true>(light, bias, dark, flat, row);
+    else
+        calibrateRows<false>(light, bias, dark, flat, row);
     return std::string(bias ? "B" : "") + (dark ? "D" : "") + (flat ? "F" : "");
 }
 

@@ -4,6 +4,8 @@
 #include "engine/fits/BayerPattern.h"
 
 #include <cmath>
+#include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace engine {
@@ -32,18 +34,40 @@ std::array<double, 4> siteMedians(const PreparedCalibration &set, float darkShar
     return levels;
 }
 
+/// The mean of the pixels that are not blank (NaN).
+double meanOf(const Image &image) {
+    double sum = 0.0;
+    std::ptrdiff_t used = 0;
+    const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(image.pixels.size());
+#pragma omp parallel for reduction(+ : sum, used) schedule(static)
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
+        const float v = image.pixels[static_cast<std::size_t>(i)];
+        if (!std::isnan(v)) {
+            sum += v;
+            ++used;
+        }
+    }
+    return used > 0 ? sum / static_cast<double>(used) : 0.0;
+}
+
+double meanOf(const std::optional<CombinedFrame> &frame) {
+    return frame ? meanOf(frame->image) : 0.0;
+}
+
 } // namespace
 
 FlatLevels flatLevels(const PreparedCalibration &set, float darkShare) {
     const CombinedFrame &flat = *set.flat;
+    const std::lock_guard<std::mutex> lock(set.flatLevelsMutex);
     if (!bayerPatternOf(flat.header, flat.image.height)) {
+        if (!set.means)
+            set.means = std::array<double, 3>{meanOf(set.bias), meanOf(set.dark), meanOf(set.flat)};
         // The mean after removing bias and dark is linear in the combined frames' means.
-        const double biasMean = set.bias ? set.bias->mean : 0.0;
-        const double darkCurrentMean = set.dark ? set.dark->mean - biasMean : 0.0;
-        const double mean = flat.mean - biasMean - darkShare * darkCurrentMean;
+        const auto [biasMean, darkMean, flatMean] = *set.means;
+        const double darkCurrentMean = set.dark ? darkMean - biasMean : 0.0;
+        const double mean = flatMean - biasMean - darkShare * darkCurrentMean;
         return {{mean, mean, mean, mean}, false};
     }
-    const std::lock_guard<std::mutex> lock(set.mosaicFlatMutex);
     if (!set.mosaicFlatLevels || set.mosaicFlatLevels->first != darkShare)
         set.mosaicFlatLevels = std::make_pair(darkShare, siteMedians(set, darkShare));
     return {set.mosaicFlatLevels->second, true};

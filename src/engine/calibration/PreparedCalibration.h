@@ -20,9 +20,13 @@ struct PreparedCalibration {
     std::optional<CombinedFrame> dark;
     std::optional<CombinedFrame> flat;
 
-    /// A mosaic flat's levels per site (FlatLevels.h), with the dark share they were
-    /// found for: a median per site is too slow to take again for every light.
-    mutable std::mutex mosaicFlatMutex;
+    /// What the flat's levels (FlatLevels.h) are found from, taken at the first light that
+    /// needs them and kept: too slow to take again for every light, and not worth taking
+    /// for a set that calibrates none (a master's own CalSet).
+    mutable std::mutex flatLevelsMutex;
+    /// The mean pixel of bias, dark and flat (0 for a kind without frames).
+    mutable std::optional<std::array<double, 3>> means;
+    /// A mosaic flat's levels per site, with the dark share they were found for.
     mutable std::optional<std::pair<float, std::array<double, 4>>> mosaicFlatLevels;
 };
 

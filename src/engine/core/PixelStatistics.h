@@ -3,12 +3,22 @@
 #include "engine/core/Image.h"
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace engine {
 
+/// True when some value is NaN.
+bool anyNaN(const float *values, std::size_t count);
+
+/// The values that would stand at positions lowRank and highRank (lowRank <= highRank <
+/// count) if values[0..count) were sorted, exactly as nth_element would place them; the
+/// values are left as they are. None may be NaN.
+std::pair<float, float> rankedValues(const float *values, std::size_t count, std::size_t lowRank,
+                                     std::size_t highRank);
+
 /// The median of values[0..count): the middle value, or the mean of the two middle values
-/// for an even count. Reorders the values (selection, never a full sort). count > 0.
+/// for an even count. May reorder the values (selection, never a full sort). count > 0.
 float medianInPlace(float *values, std::size_t count);
 
 /// An evenly spaced sample of the finite pixels, at most about maxCount of them.

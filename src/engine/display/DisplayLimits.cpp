@@ -1,6 +1,7 @@
 #include "engine/display/DisplayLimits.h"
 
 #include "engine/core/Image.h"
+#include "engine/core/PixelStatistics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,16 +30,9 @@ std::pair<double, double> automaticDisplayLimits(const std::vector<const Image *
         return {0.0, 1.0};
 
     const auto last = static_cast<double>(samples.size() - 1);
-    const auto lowAt = samples.begin() + static_cast<std::ptrdiff_t>(0.005 * last);
-    const auto highAt = samples.begin() + static_cast<std::ptrdiff_t>(0.995 * last);
-    std::nth_element(samples.begin(), lowAt, samples.end());
-    double low = *lowAt;
-    // Everything after the low percentile is at or above it: the high one is found there.
-    double high = low;
-    if (highAt > lowAt) {
-        std::nth_element(lowAt + 1, highAt, samples.end());
-        high = *highAt;
-    }
+    const auto [lowest, highest] = rankedValues(samples.data(), samples.size(), static_cast<std::size_t>(0.005 * last),
+                                                static_cast<std::size_t>(0.995 * last));
+    double low = lowest, high = highest;
     if (!(high > low)) {
         // A flat image: widen around its level so that it shows mid grey.
         low -= 0.5;

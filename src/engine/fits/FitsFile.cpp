@@ -2,8 +2,11 @@
 
 #include "engine/core/ErrorNumbers.h"
 #include "engine/core/ParallelRows.h"
+#include "engine/fits/PixelFile.h"
+#include "engine/fits/StoredPixels.h"
 
 #include <fitsio.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +19,7 @@
 #include <limits>
 #include <random>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -87,13 +91,14 @@ void checkGzipClaim(const std::string &path) {
         throw AutomationError(err::BadFits, "gzip-compressed FITS file is damaged: " + path);
 }
 
-FitsHandle openFits(const std::string &path) {
+/// Opens the file with cfitsio, saying how it starts.
+FitsHandle openFits(const std::string &path, Signature &signature) {
     std::error_code error;
     if (!fs::exists(path, error))
         throw standardError(err::FileNotFound, path);
     if (fs::is_directory(path, error))
         throw standardError(err::PathFileAccess, path + " is a folder, not a file");
-    const Signature signature = signatureOf(path);
+    signature = signatureOf(path);
     if (signature == Signature::Other)
         throw AutomationError(err::NotFits, "Not a FITS file: " + path);
     if (signature == Signature::Gzip)
@@ -237,40 +242,6 @@ FitsHeader readHeader(fitsfile *file, const std::string &path) {
     return header;
 }
 
-/// How stored integers become pixel values: value * scale + zero, the blank value undefined.
-struct IntegerScaling {
-    double scale = 1.0;
-    double zero = 0.0;
-    std::optional<LONGLONG> blank;
-};
-
-/// cfitsio's own scaling converts pixel by pixel through doubles; reading the stored
-/// integers in blocks and scaling them in one tight loop is more than twice as fast,
-/// which matters for nights of hundreds of 16-bit frames.
-template <class Stored>
-void readScaledIntegers(fitsfile *file, int storedType, LONGLONG first, LONGLONG count, float *out,
-                        const IntegerScaling &scaling, int &status) {
-    constexpr LONGLONG BlockSize = 32768;
-    std::vector<Stored> stored(static_cast<std::size_t>(std::min(count, BlockSize)));
-    const float undefined = std::numeric_limits<float>::quiet_NaN();
-    for (LONGLONG done = 0; done < count && status == 0; done += BlockSize) {
-        const auto n = static_cast<std::size_t>(std::min(BlockSize, count - done));
-        int anyUndefined = 0;
-        fits_read_img(file, storedType, first + done, static_cast<LONGLONG>(n), nullptr, stored.data(), &anyUndefined,
-                      &status);
-        float *target = out + done;
-        if (scaling.blank) {
-            for (std::size_t i = 0; i < n; ++i)
-                target[i] = static_cast<LONGLONG>(stored[i]) == *scaling.blank
-                                ? undefined
-                                : static_cast<float>(stored[i] * scaling.scale + scaling.zero);
-        } else {
-            for (std::size_t i = 0; i < n; ++i)
-                target[i] = static_cast<float>(stored[i] * scaling.scale + scaling.zero);
-        }
-    }
-}
-
 std::optional<double> keywordNumber(fitsfile *file, const char *keyword, const std::string &path) {
     double value = 0.0;
     int status = 0;
@@ -295,8 +266,17 @@ struct FitsImageReader::Impl {
     FitsHeader header;
     int bitpix = FLOAT_IMG;
     bool compressed = false;
-    /// Set when this reader scales plain stored integers itself (cfitsio's scaling is off).
+    /// Set when this reader scales plain stored integers itself.
     std::optional<IntegerScaling> integerScaling;
+    /// A plain file of stored integers (not gzip- or tile-compressed) opened once more: its
+    /// pixels are read where they lie, dataStart on, by any number of threads at once.
+    std::optional<PixelFile> pixelFile;
+    std::uint64_t dataStart = 0;
+    /// cfitsio's handle serves one thread at a time.
+    mutable std::mutex cfitsioMutex;
+
+    /// Stored integers are converted in chunks whose bytes are still in the cache.
+    static constexpr LONGLONG chunkPixels = 32768;
 
     void prepareIntegerScaling() {
         int status = 0;
@@ -310,36 +290,94 @@ struct FitsImageReader::Impl {
         scaling.scale = keywordNumber(file.get(), "BSCALE", path).value_or(1.0);
         scaling.zero = keywordNumber(file.get(), "BZERO", path).value_or(0.0);
         if (const auto blank = keywordNumber(file.get(), "BLANK", path))
-            scaling.blank = static_cast<LONGLONG>(*blank);
-        fits_set_bscale(file.get(), 1.0, 0.0, &status);
-        if (status != 0)
-            throw badFits(path, status);
+            scaling.blank = static_cast<long long>(*blank);
         integerScaling = scaling;
     }
 
-    void read(LONGLONG first, LONGLONG count, float *out, int &status) const {
-        if (!integerScaling) {
-            // Plain floats are taken as stored: a null value would make cfitsio turn +-Inf
-            // into it too. Compressed tiles need it for their undefined pixels (NaN).
-            float undefined = std::numeric_limits<float>::quiet_NaN();
-            int anyUndefined = 0;
+    /// Keeps `pixels` (opened before cfitsio opened the file) for reading the stored
+    /// integers of a plain file, unless the name has come to stand for another file since.
+    void keepPixelFile(PixelFile pixels, Signature signature) {
+        if (!integerScaling || signature != Signature::Fits || !pixels.isStill(path))
+            return;
+        LONGLONG headerStart = 0, start = 0, end = 0;
+        int status = 0;
+        fits_get_hduaddrll(file.get(), &headerStart, &start, &end, &status);
+        if (status != 0)
+            throw badFits(path, status);
+        dataStart = static_cast<std::uint64_t>(start);
+        pixelFile = std::move(pixels);
+    }
+
+    /// Pixels [first, first + count) of the data unit (1-based, as cfitsio counts).
+    void read(LONGLONG first, LONGLONG count, float *out) const {
+        if (integerScaling)
+            return readIntegers(first, count, out);
+        // Plain floats are taken as stored: a null value would make cfitsio turn +-Inf
+        // into it too. Compressed tiles need it for their undefined pixels (NaN).
+        float undefined = std::numeric_limits<float>::quiet_NaN();
+        int anyUndefined = 0;
+        int status = 0;
+        {
+            const std::lock_guard<std::mutex> lock(cfitsioMutex);
             fits_read_img(file.get(), TFLOAT, first, count, compressed ? &undefined : nullptr, out, &anyUndefined,
                           &status);
+        }
+        if (status != 0)
+            throw badFits(path, status);
+    }
+
+    /// cfitsio converts stored integers pixel by pixel through doubles, after copying and
+    /// swapping them in steps of its own. Instead the stored bytes are fetched as the file
+    /// holds them and converted in one pass, a chunk at a time.
+    void readIntegers(LONGLONG first, LONGLONG count, float *out) const {
+        const auto bytesPerPixel = static_cast<LONGLONG>(std::abs(bitpix) / 8);
+        thread_local std::vector<unsigned char> stored;
+        stored.resize(static_cast<std::size_t>(std::min(count, chunkPixels) * bytesPerPixel));
+        for (LONGLONG done = 0; done < count; done += chunkPixels) {
+            const LONGLONG n = std::min(chunkPixels, count - done);
+            readStored((first - 1 + done) * bytesPerPixel, n * bytesPerPixel, stored.data());
+            scaleStoredIntegers(bitpix, stored.data(), static_cast<std::size_t>(n), *integerScaling, out + done);
+        }
+    }
+
+    /// `count` stored bytes from `offset` in the data unit: where they lie in a plain file,
+    /// else through cfitsio, to which the data unit is a table of one row.
+    void readStored(LONGLONG offset, LONGLONG count, unsigned char *out) const {
+        if (pixelFile) {
+            if (!pixelFile->read(dataStart + static_cast<std::uint64_t>(offset), out, static_cast<std::size_t>(count)))
+                throw AutomationError(err::BadFits, "FITS file is truncated or damaged: " + path +
+                                                        " (its pixels cannot be read)");
             return;
         }
-        const IntegerScaling &scaling = *integerScaling;
-        switch (bitpix) {
-        case BYTE_IMG: return readScaledIntegers<unsigned char>(file.get(), TBYTE, first, count, out, scaling, status);
-        case SHORT_IMG: return readScaledIntegers<short>(file.get(), TSHORT, first, count, out, scaling, status);
-        case LONG_IMG: return readScaledIntegers<int>(file.get(), TINT, first, count, out, scaling, status);
-        default: return readScaledIntegers<LONGLONG>(file.get(), TLONGLONG, first, count, out, scaling, status);
+        int status = 0;
+        {
+            const std::lock_guard<std::mutex> lock(cfitsioMutex);
+            fits_read_tblbytes(file.get(), 1, offset + 1, count, out, &status);
         }
+        if (status != 0)
+            throw badFits(path, status);
+    }
+
+    /// A whole plane: in chunks on all cores when threads can read the file at once, unless
+    /// the caller is one of a loop's threads already (each reading a frame of its own).
+    void readPlane(int plane, float *out) const {
+        const LONGLONG count = static_cast<LONGLONG>(width) * height;
+        const LONGLONG first = plane * count + 1;
+        if (!pixelFile || omp_in_parallel())
+            return read(first, count, out);
+        parallelRows(static_cast<int>((count + chunkPixels - 1) / chunkPixels), [&](int chunk) {
+            const LONGLONG done = chunk * chunkPixels;
+            read(first + done, std::min(chunkPixels, count - done), out + done);
+        });
     }
 };
 
 FitsImageReader::FitsImageReader(const std::string &path) : impl_(std::make_unique<Impl>()) {
     impl_->path = path;
-    impl_->file = openFits(path);
+    // Opened before cfitsio opens the file, so that isStill tells whether both stand for one file.
+    PixelFile pixels(path);
+    Signature signature = Signature::Other;
+    impl_->file = openFits(path, signature);
     const auto axes = moveToFirstImage(impl_->file.get(), path);
     checkDataComplete(impl_->file.get(), path, axes);
     if (axes[0] > INT_MAX || axes[1] > INT_MAX)
@@ -348,6 +386,7 @@ FitsImageReader::FitsImageReader(const std::string &path) : impl_(std::make_uniq
     impl_->height = static_cast<int>(axes[1]);
     impl_->header = readHeader(impl_->file.get(), path);
     impl_->prepareIntegerScaling();
+    impl_->keepPixelFile(std::move(pixels), signature);
     // The size check has refused axes whose product overflows.
     std::uint64_t planes = 1;
     for (std::size_t i = 2; i < axes.size(); ++i)
@@ -379,10 +418,7 @@ void FitsImageReader::readRows(int firstRow, int rowCount, float *out, int plane
         return;
     const auto width = static_cast<LONGLONG>(impl_->width);
     const LONGLONG planeStart = plane * width * impl_->height;
-    int status = 0;
-    impl_->read(planeStart + firstRow * width + 1, rowCount * width, out, status);
-    if (status != 0)
-        throw badFits(impl_->path, status);
+    impl_->read(planeStart + firstRow * width + 1, rowCount * width, out);
 }
 
 Image FitsImageReader::readImage() const {
@@ -392,7 +428,7 @@ Image FitsImageReader::readImage() const {
     } catch (const std::bad_alloc &) {
         throw standardError(err::OutOfMemory, "reading " + impl_->path);
     }
-    readRows(0, impl_->height, image.pixels.data());
+    impl_->readPlane(0, image.pixels.data());
     return image;
 }
 
@@ -406,7 +442,7 @@ std::vector<Image> FitsImageReader::readPlanes() const {
         throw standardError(err::OutOfMemory, "reading " + impl_->path);
     }
     for (int plane = 1; plane < impl_->planes; ++plane)
-        readRows(0, impl_->height, planes[static_cast<std::size_t>(plane)].pixels.data(), plane);
+        impl_->readPlane(plane, planes[static_cast<std::size_t>(plane)].pixels.data());
     return planes;
 }
 
@@ -465,65 +501,32 @@ FitsHandle createTemporaryFits(const fs::path &target, std::unique_ptr<Temporary
     throw saveError(target.string(), "no free temporary name");
 }
 
-/// An image's planes as 16-bit pixels, one after the other, and how many pixels that
-/// could not store as they were.
+/// An image's planes as a 16-bit data unit's bytes, one plane after the other, and how many
+/// pixels that could not store as they were.
 struct Stored16 {
-    std::unique_ptr<std::uint16_t[]> pixels; // not zeroed first: every pixel is written
-    std::size_t count = 0;
-    std::size_t blank = 0, below = 0, above = 0;
+    std::unique_ptr<unsigned char[]> bytes; // not zeroed first: every byte is written
+    std::size_t size = 0;
+    ClippedPixels clipped;
 };
 
-/// Rounds to the nearest whole number, ties to even (as nearbyint does in the default
-/// rounding mode), clipping to 0..65535 with NaN as 0, and counts the pixels that could not
-/// be stored as they were. Worked on the float's bits so that the loop has no branch and
-/// vectorises (a float comparison may trap, which keeps the compiler from vectorising): for
-/// floats of one sign the bits order as the values. Adding 2^23 to a float of 0..65535 leaves
-/// it rounded by the hardware in the low bits of the sum's mantissa.
-void storeRow16(const float *in, std::uint16_t *out, int width, std::size_t &blank, std::size_t &below,
-                std::size_t &above) {
-    constexpr std::int32_t kInfinity = 0x7f800000, kTop = 0x477fff00; // the bits of +inf and of 65535.0f
-    constexpr std::int32_t kShift = 0x4b000000;                      // the bits of 2^23
-    std::int32_t blanks = 0, belows = 0, aboves = 0;
-    for (int x = 0; x < width; ++x) {
-        std::int32_t bits;
-        std::memcpy(&bits, in + x, sizeof bits);
-        const std::int32_t magnitude = bits & 0x7fffffff;
-        const std::int32_t nan = magnitude > kInfinity;
-        const std::int32_t negative = bits < 0;
-        blanks += nan;
-        belows += negative & (magnitude != 0) & (nan ^ 1); // -0 is not below 0
-        aboves += (bits > kTop) & (nan ^ 1);
-        const std::int32_t clippedBits = std::min(bits, kTop) & ((nan | negative) - 1);
-        float clipped;
-        std::memcpy(&clipped, &clippedBits, sizeof clipped);
-        const float shifted = clipped + 8388608.0f;
-        std::int32_t rounded;
-        std::memcpy(&rounded, &shifted, sizeof rounded);
-        out[x] = static_cast<std::uint16_t>(rounded - kShift);
-    }
-    blank = static_cast<std::size_t>(blanks);
-    below = static_cast<std::size_t>(belows);
-    above = static_cast<std::size_t>(aboves);
-}
-
-/// The planes as 16-bit pixels, rows on all cores; the counts of clipped pixels cover every
-/// plane.
+/// The planes' stored bytes, rows on all cores; the counts of clipped pixels cover every plane.
 Stored16 toStored16(const std::vector<const Image *> &planes) {
     const int width = planes.front()->width, height = planes.front()->height;
     const int rows = height * static_cast<int>(planes.size());
+    const std::size_t rowBytes = 2 * static_cast<std::size_t>(width);
     Stored16 stored;
-    stored.count = static_cast<std::size_t>(width) * static_cast<std::size_t>(rows);
-    stored.pixels.reset(new std::uint16_t[stored.count]);
-    std::vector<std::size_t> blank(static_cast<std::size_t>(rows)), below(blank.size()), above(blank.size());
+    stored.size = rowBytes * static_cast<std::size_t>(rows);
+    stored.bytes.reset(new unsigned char[stored.size]);
+    std::vector<ClippedPixels> clipped(static_cast<std::size_t>(rows));
     parallelRows(rows, [&](int r) {
         const auto i = static_cast<std::size_t>(r);
-        storeRow16(planes[i / static_cast<std::size_t>(height)]->row(r % height),
-                   stored.pixels.get() + i * static_cast<std::size_t>(width), width, blank[i], below[i], above[i]);
+        clipped[i] = storeUnsigned16(planes[i / static_cast<std::size_t>(height)]->row(r % height),
+                                     static_cast<std::size_t>(width), stored.bytes.get() + i * rowBytes);
     });
-    for (std::size_t r = 0; r < blank.size(); ++r) {
-        stored.blank += blank[r];
-        stored.below += below[r];
-        stored.above += above[r];
+    for (const ClippedPixels &row : clipped) {
+        stored.clipped.blank += row.blank;
+        stored.clipped.below += row.below;
+        stored.clipped.above += row.above;
     }
     return stored;
 }
@@ -531,15 +534,17 @@ Stored16 toStored16(const std::vector<const Image *> &planes) {
 /// A HISTORY text saying how many pixels a 16-bit save could not store as they were;
 /// empty when every pixel fits. Calibrated frames often hold negative pixels, and a user
 /// must be able to see in the header that they were clipped.
-std::string clippingHistory(const Stored16 &stored) {
-    if (stored.blank + stored.below + stored.above == 0)
+std::string clippingHistory(const ClippedPixels &clipped) {
+    if (clipped.blank + clipped.below + clipped.above == 0)
         return {};
-    return "16-bit save: " + std::to_string(stored.blank) + " blank and " + std::to_string(stored.below) +
-           " negative pixels stored as 0, " + std::to_string(stored.above) + " above 65535 as 65535";
+    return "16-bit save: " + std::to_string(clipped.blank) + " blank and " + std::to_string(clipped.below) +
+           " negative pixels stored as 0, " + std::to_string(clipped.above) + " above 65535 as 65535";
 }
 
+/// The stored bytes go to the data unit as they are (a table of one row to cfitsio), not
+/// through cfitsio's conversion and byte swap.
 void writePixels(fitsfile *file, const Stored16 &stored, int &status) {
-    fits_write_img(file, TUSHORT, 1, static_cast<LONGLONG>(stored.count), stored.pixels.get(), &status);
+    fits_write_tblbytes(file, 1, 1, static_cast<LONGLONG>(stored.size), stored.bytes.get(), &status);
 }
 
 /// The cards cfitsio writes itself when it creates an image (e.g. its two COMMENT lines
@@ -670,7 +675,7 @@ void writeFits16(const std::string &path, const std::vector<const Image *> &plan
     checkPlanes(path, planes);
     FitsHeader cards = withDisplayLimits(header, displayBlack, displayWhite);
     const Stored16 stored = toStored16(planes);
-    if (const std::string history = clippingHistory(stored); !history.empty())
+    if (const std::string history = clippingHistory(stored.clipped); !history.empty())
         cards.set("HISTORY", history);
     writeFitsSafely(path, planes, cards, USHORT_IMG, [&](fitsfile *file, int &status) { writePixels(file, stored, status); });
 }

@@ -32,9 +32,10 @@ public:
     const FitsHeader &header() const;
 
     /// Reads rows [firstRow, firstRow + rowCount) of a plane into out (rowCount * width floats).
+    /// Several threads may read one reader at once.
     void readRows(int firstRow, int rowCount, float *out, int plane = 0) const;
 
-    /// Reads the whole of plane 0 (a colour image's red).
+    /// Reads the whole of plane 0 (a colour image's red), on all cores.
     Image readImage() const;
     /// Reads every plane: one, or red, green and blue.
     std::vector<Image> readPlanes() const;

@@ -1,7 +1,7 @@
 #include "engine/stacking/FrameCombiner.h"
 
 #include "engine/core/ErrorNumbers.h"
-#include "engine/core/ParallelFor.h"
+#include "engine/core/ParallelRows.h"
 #include "engine/core/PixelStatistics.h"
 #include "engine/fits/FitsFile.h"
 #include "engine/fits/FrameKeywords.h"
@@ -12,32 +12,18 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <utility>
 
 namespace engine {
 namespace {
 
-/// Rows of every frame held at once: about this many bytes in all, whatever the frame count.
-constexpr std::size_t blockBytes = std::size_t{32} << 20;
+/// A band of rows of every frame, read and combined by one thread: about this many bytes in
+/// all, whatever the frame count, so that the rows are still in its cache when combined.
+constexpr std::size_t bandBytes = std::size_t{1} << 20;
 
 /// Rows read from each flat to estimate its median; enough for a stable level, cheap to read.
 constexpr int medianSampleRows = 256;
-
-/// The mean of the pixels that are not blank (NaN).
-double meanOf(const Image &image) {
-    double sum = 0.0;
-    std::ptrdiff_t used = 0;
-    const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(image.pixels.size());
-#pragma omp parallel for reduction(+ : sum, used) schedule(static)
-    for (std::ptrdiff_t i = 0; i < count; ++i) {
-        const float v = image.pixels[static_cast<std::size_t>(i)];
-        if (!std::isnan(v)) {
-            sum += v;
-            ++used;
-        }
-    }
-    return used > 0 ? sum / static_cast<double>(used) : 0.0;
-}
 
 /// The frame's median above the offset, from evenly spread rows.
 double sampledMedian(const FitsImageReader &frame, const Image *offset) {
@@ -64,7 +50,7 @@ double sampledMedian(const FitsImageReader &frame, const Image *offset) {
 std::vector<float> commonMedianGains(const std::vector<FitsImageReader> &frames,
                                      const std::vector<std::string> &paths, const CombineRequest &request) {
     std::vector<double> medians(frames.size());
-    parallelFor(static_cast<std::ptrdiff_t>(frames.size()), [&](std::ptrdiff_t i) {
+    parallelRows(static_cast<int>(frames.size()), [&](int i) {
         medians[static_cast<std::size_t>(i)] = sampledMedian(frames[static_cast<std::size_t>(i)], request.levelOffset);
     });
     double level = 0.0;
@@ -152,8 +138,7 @@ bool gatherChunk(const std::vector<const float *> &frames, const std::vector<flo
             }
         }
         std::fill(target + length, target + chunkPixels, 0.0f);
-        for (std::size_t p = 0; p < length; ++p)
-            blank |= std::isnan(target[p]);
+        blank = blank || anyNaN(target, length);
     }
     return blank;
 }
@@ -207,41 +192,72 @@ void combineChunkWithBlanks(const std::vector<Comparator> &sorting, std::size_t 
         out[p] = counts[p] == 0 ? blank : static_cast<float>(sums[p] / counts[p]);
 }
 
+/// The sorting network for a frame count and the part of it that selects the median; empty
+/// for an average.
+struct CombineNetworks {
+    CombineNetworks(std::size_t frameCount, CombineMethod method)
+        : sorting(method == CombineMethod::Median ? sortingNetwork(frameCount) : std::vector<Comparator>{}),
+          median(method == CombineMethod::Median ? medianSteps(sorting, frameCount) : std::vector<Comparator>{}) {}
+    std::vector<Comparator> sorting;
+    std::vector<Comparator> median;
+};
+
+/// Combines pixels chunk by chunk in scratch space of its own: one for each thread.
+class ChunkCombiner {
+public:
+    ChunkCombiner(const CombineNetworks &networks, std::size_t frameCount, CombineMethod method)
+        : networks_(networks), frameCount_(frameCount), method_(method), scratch_(frameCount * chunkPixels),
+          sums_(chunkPixels) {}
+
+    /// Pixels [first, first + length) of the frames (length at most chunkPixels) into out.
+    void combineChunk(const std::vector<const float *> &frames, const std::vector<float> &gains, const float *offset,
+                      std::size_t first, std::size_t length, float *out) {
+        const bool blank = gatherChunk(frames, gains, offset, first, length, scratch_.data());
+        if (blank) {
+            combineChunkWithBlanks(networks_.sorting, frameCount_, method_, scratch_.data(), length, out);
+        } else if (method_ == CombineMethod::Median) {
+            medianOfChunk(networks_.median, frameCount_, scratch_.data(), length, out);
+        } else {
+            std::fill(sums_.begin(), sums_.end(), 0.0);
+            for (std::size_t i = 0; i < frameCount_; ++i) {
+                const float *values = scratch_.data() + i * chunkPixels;
+                for (std::size_t p = 0; p < chunkPixels; ++p)
+                    sums_[p] += values[p];
+            }
+            for (std::size_t p = 0; p < length; ++p)
+                out[p] = static_cast<float>(sums_[p] / static_cast<double>(frameCount_));
+        }
+    }
+
+    /// Every chunk of pixelCount pixels, one after the other.
+    void combine(const std::vector<const float *> &frames, std::size_t pixelCount, const std::vector<float> &gains,
+                 const float *offset, float *out) {
+        for (std::size_t first = 0; first < pixelCount; first += chunkPixels)
+            combineChunk(frames, gains, offset, first, std::min(chunkPixels, pixelCount - first), out + first);
+    }
+
+private:
+    const CombineNetworks &networks_;
+    std::size_t frameCount_;
+    CombineMethod method_;
+    // The chunk's values, frame by frame: row i holds frame i's pixels of the chunk.
+    std::vector<float> scratch_;
+    std::vector<double> sums_;
+};
+
 } // namespace
 
 void combineBlock(const std::vector<const float *> &frames, std::size_t pixelCount, CombineMethod method,
                   const std::vector<float> &gains, const float *offset, float *out) {
-    const std::size_t frameCount = frames.size();
-    const std::vector<Comparator> sorting =
-        method == CombineMethod::Median ? sortingNetwork(frameCount) : std::vector<Comparator>{};
-    const std::vector<Comparator> network =
-        method == CombineMethod::Median ? medianSteps(sorting, frameCount) : std::vector<Comparator>{};
     const std::ptrdiff_t chunks = static_cast<std::ptrdiff_t>((pixelCount + chunkPixels - 1) / chunkPixels);
+    const CombineNetworks networks(frames.size(), method);
 #pragma omp parallel
     {
-        // The chunk's values, frame by frame: row i holds frame i's pixels of the chunk.
-        std::vector<float> scratch(frameCount * chunkPixels);
-        std::vector<double> sums(chunkPixels);
+        ChunkCombiner combiner(networks, frames.size(), method);
 #pragma omp for schedule(static)
         for (std::ptrdiff_t chunk = 0; chunk < chunks; ++chunk) {
             const std::size_t first = static_cast<std::size_t>(chunk) * chunkPixels;
-            const std::size_t length = std::min(chunkPixels, pixelCount - first);
-            const bool blank = gatherChunk(frames, gains, offset, first, length, scratch.data());
-            float *result = out + first;
-            if (blank) {
-                combineChunkWithBlanks(sorting, frameCount, method, scratch.data(), length, result);
-            } else if (method == CombineMethod::Median) {
-                medianOfChunk(network, frameCount, scratch.data(), length, result);
-            } else {
-                std::fill(sums.begin(), sums.end(), 0.0);
-                for (std::size_t i = 0; i < frameCount; ++i) {
-                    const float *values = scratch.data() + i * chunkPixels;
-                    for (std::size_t p = 0; p < chunkPixels; ++p)
-                        sums[p] += values[p];
-                }
-                for (std::size_t p = 0; p < length; ++p)
-                    result[p] = static_cast<float>(sums[p] / static_cast<double>(frameCount));
-            }
+            combiner.combineChunk(frames, gains, offset, first, std::min(chunkPixels, pixelCount - first), out + first);
         }
     }
 }
@@ -256,7 +272,6 @@ CombinedFrame combineFrames(const std::vector<FitsImageReader> &frames, const st
 
     if (frames.size() == 1) {
         result.image = frames.front().readImage();
-        result.mean = meanOf(result.image);
         return result;
     }
 
@@ -265,25 +280,28 @@ CombinedFrame combineFrames(const std::vector<FitsImageReader> &frames, const st
     const Image *offset = request.scaleToCommonMedian ? request.levelOffset : nullptr;
 
     result.image = Image(width, height);
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(float) * frames.size();
-    const int blockRows = static_cast<int>(std::clamp<std::size_t>(blockBytes / rowBytes, 1, height));
-    std::vector<std::vector<float>> blocks(frames.size(),
-                                           std::vector<float>(static_cast<std::size_t>(blockRows) * width));
-    std::vector<const float *> blockStarts;
-    for (const auto &block : blocks)
-        blockStarts.push_back(block.data());
-
+    const std::size_t rowPixels = static_cast<std::size_t>(width);
+    const std::size_t rowBytes = rowPixels * sizeof(float) * frames.size();
+    const int bandRows = static_cast<int>(std::clamp<std::size_t>(bandBytes / rowBytes, 1, height));
+    const CombineNetworks networks(frames.size(), request.method);
     ProgressScope rowsCombined(request.progress, request.activity, height);
-    for (int firstRow = 0; firstRow < height; firstRow += blockRows) {
-        const int rows = std::min(blockRows, height - firstRow);
-        parallelFor(static_cast<std::ptrdiff_t>(frames.size()), [&](std::ptrdiff_t i) {
-            frames[static_cast<std::size_t>(i)].readRows(firstRow, rows, blocks[static_cast<std::size_t>(i)].data());
-        });
-        combineBlock(blockStarts, static_cast<std::size_t>(rows) * width, request.method, gains,
-                     offset ? offset->row(firstRow) : nullptr, result.image.row(firstRow));
+    // On OpenCV's pool, not OpenMP's: its threads would spin on through the serial work
+    // between masters.
+    parallelRows((height + bandRows - 1) / bandRows, [&](int band) {
+        const int firstRow = band * bandRows;
+        const int rows = std::min(bandRows, height - firstRow);
+        const std::size_t bandPixels = static_cast<std::size_t>(rows) * rowPixels;
+        const std::unique_ptr<float[]> pixels(new float[bandPixels * frames.size()]); // every value is read into
+        std::vector<const float *> starts;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            float *start = pixels.get() + i * bandPixels;
+            frames[i].readRows(firstRow, rows, start);
+            starts.push_back(start);
+        }
+        ChunkCombiner(networks, frames.size(), request.method)
+            .combine(starts, bandPixels, gains, offset ? offset->row(firstRow) : nullptr, result.image.row(firstRow));
         rowsCombined.advance(rows);
-    }
-    result.mean = meanOf(result.image);
+    });
     return result;
 }
 

@@ -31,7 +31,6 @@ struct CombinedFrame {
     std::vector<std::string> paths;     // the frames, for messages
     std::optional<double> exposure;     // seconds, mean over the frames (EXPTIME or EXPOSURE)
     std::optional<double> temperature;  // degrees C, mean over the frames (CCD-TEMP or TEMPERAT)
-    double mean = 0.0;                  // mean pixel value
 };
 
 /// How to combine one kind of frames.

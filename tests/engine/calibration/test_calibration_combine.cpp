@@ -1,16 +1,23 @@
+#include "TemporaryFolder.h"
+
 #include "engine/core/PixelStatistics.h"
+#include "engine/fits/FitsFile.h"
 #include "engine/stacking/FrameCombiner.h"
+#include "fits/SyntheticFits.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 using engine::CombineMethod;
+using engine::Image;
 
 namespace {
 
@@ -143,5 +150,63 @@ TEST(FrameCombiner, MediansAndMeansWithScatteredBlanksMatchAPlainSortForAnyFrame
             EXPECT_FLOAT_EQ(median[p], middle) << "pixel " << p;
             EXPECT_NEAR(mean[p], sum / n, 1e-3) << "pixel " << p;
         }
+    }
+}
+
+TEST(FrameCombiner, FramesCombineBandByBandExactlyAsWholeBlocks) {
+    // Frames tall enough for several bands of rows (the last one short), read from 16-bit
+    // files and from float files with blank pixels, with and without the flats' gains: each
+    // pixel comes out to the bit as combining the whole frames at once gives it.
+    const int width = 600, height = 130, count = 5;
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> level(900, 1100);
+    std::uniform_real_distribution<float> chance(0.0f, 1.0f);
+    const Image offset = testfits::makeImage(width, height, [](int x, int y) { return 100 + (x + y) % 7; });
+    TemporaryFolder folder;
+    for (const int bitpix : {16, -32}) {
+        std::vector<Image> images;
+        std::vector<std::string> paths;
+        std::vector<engine::FitsImageReader> readers;
+        for (int i = 0; i < count; ++i) {
+            images.push_back(testfits::makeImage(width, height, [&](int, int) {
+                return bitpix < 0 && chance(random) < 0.01f ? std::numeric_limits<float>::quiet_NaN()
+                                                            : static_cast<float>(level(random) * (i + 1));
+            }));
+            paths.push_back(folder.file("frame" + std::to_string(i) + ".fit"));
+            testfits::writeFits(paths.back(), images.back(), bitpix, {}, bitpix > 0 ? 32768 : 0);
+            readers.emplace_back(paths.back());
+        }
+        std::vector<const float *> starts;
+        for (const Image &image : images)
+            starts.push_back(image.pixels.data());
+        for (const bool gains : {false, true})
+            for (const CombineMethod method : {CombineMethod::Median, CombineMethod::Average}) {
+                SCOPED_TRACE(std::to_string(bitpix) + (gains ? " with gains " : " ") +
+                             (method == CombineMethod::Median ? "median" : "average"));
+                engine::CombineRequest request;
+                request.method = method;
+                request.scaleToCommonMedian = gains;
+                request.levelOffset = &offset;
+                std::vector<float> frameGains; // the median above the offset of every row, as for frames this short
+                if (gains) {
+                    std::vector<double> medians;
+                    for (const Image &image : images) {
+                        std::vector<float> above;
+                        for (std::size_t p = 0; p < image.pixels.size(); ++p)
+                            if (!std::isnan(image.pixels[p] - offset.pixels[p]))
+                                above.push_back(image.pixels[p] - offset.pixels[p]);
+                        medians.push_back(engine::medianInPlace(above.data(), above.size()));
+                    }
+                    const double common = std::accumulate(medians.begin(), medians.end(), 0.0) / count;
+                    for (const double median : medians)
+                        frameGains.push_back(static_cast<float>(common / median));
+                }
+                std::vector<float> expected(static_cast<std::size_t>(width) * height);
+                engine::combineBlock(starts, expected.size(), method, frameGains, gains ? offset.pixels.data() : nullptr,
+                                     expected.data());
+                const engine::CombinedFrame combined = engine::combineFrames(readers, paths, request);
+                ASSERT_EQ(combined.image.pixels.size(), expected.size());
+                EXPECT_EQ(std::memcmp(combined.image.pixels.data(), expected.data(), expected.size() * sizeof(float)), 0);
+            }
     }
 }

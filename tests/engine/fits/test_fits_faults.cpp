@@ -8,8 +8,10 @@
 #include "fits/SyntheticFits.h"
 
 #include <fitsio.h>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -175,6 +177,65 @@ TEST(FitsFaults, ReadsGzipCompressedFitsAndRefusesACutOffOne) {
     }
 }
 
+TEST(FitsFaults, AReaderKeepsItsFileThroughARenameAndRaisesWhenItIsCutShort) {
+    TemporaryFolder folder;
+    const Image first = testfits::makeImage(300, 200, [](int x, int y) { return x + y; });
+    const std::string path = folder.file("light.fit");
+    for (const int bitpix : {16, -32}) {
+        SCOPED_TRACE(bitpix);
+        testfits::writeFits(path, first, bitpix, {}, bitpix > 0 ? 32768 : 0);
+        {
+            // Another frame saved under the name (a temporary file renamed over it).
+            const FitsImageReader reader(path);
+            const std::string other = folder.file("other.fit");
+            testfits::writeFits(other, Image(300, 200, 7.0f), bitpix, {}, bitpix > 0 ? 32768 : 0);
+            std::filesystem::rename(other, path);
+            EXPECT_EQ(reader.readImage().pixels, first.pixels);
+        }
+        testfits::writeFits(path, first, bitpix, {}, bitpix > 0 ? 32768 : 0);
+        const FitsImageReader reader(path);
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2); // cut while it is open
+        try {
+            reader.readImage();
+            ADD_FAILURE() << "no error raised";
+        } catch (const AutomationError &error) {
+            EXPECT_EQ(error.number(), engine::err::BadFits);
+            EXPECT_NE(error.description().find(path), std::string::npos) << error.description();
+        }
+    }
+}
+
+TEST(FitsFaults, AsManyFramesOpenAtOnceUnderALowDescriptorLimit) {
+    // A master's frames are all open at once. Readers that read plain files on descriptors
+    // of their own must leave cfitsio room for one a frame, as before they had them.
+    TemporaryFolder folder;
+    const Image image = testfits::makeImage(40, 30, [](int x, int y) { return x * y; });
+    const std::string path = folder.file("bias.fit");
+    testfits::writeFits(path, image, 16, {}, 32768);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 96;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<FitsImageReader> readers;
+    std::string failure;
+    try {
+        while (readers.size() < 60)
+            readers.emplace_back(path);
+    } catch (const AutomationError &error) {
+        failure = error.description();
+    }
+    bool allRead = true;
+    for (const FitsImageReader &reader : readers)
+        allRead = allRead && reader.readImage().pixels == image.pixels;
+    const std::size_t opened = readers.size();
+    readers.clear();
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(opened, 60u);
+    EXPECT_TRUE(allRead);
+}
+
 TEST(FitsFaults, InfinitePixelsSurviveReadingAndEverySixteenBitClipIsRecorded) {
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     constexpr float inf = std::numeric_limits<float>::infinity();
@@ -226,6 +287,32 @@ TEST(FitsFaults, SixteenBitSaveRoundsHalvesToEvenAndClipsEveryPlane) {
     // -0 is not below 0; 65535.4 is above 65535 although it rounds to it.
     EXPECT_NE(fileText(saved).find("HISTORY 16-bit save: 2 blank and 3 negative pixels stored as 0, 4 above 65535"),
               std::string::npos);
+}
+
+TEST(FitsFaults, SixteenBitSaveOfWideRowsStoresAndCountsEveryPixelAlike) {
+    // Rows wide enough for the eight-at-a-time conversion and its leftovers: each special
+    // value at every position of an eight, stored and counted as a single pixel would be.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> specials{0.5f,    1.5f,      2.5f, -0.0f, 1e-40f,   65534.5f, 65535.4f, 65535.6f, 1e30f,
+                                      -1e30f, -nan,      nan,  inf,   -inf,     -0.4f,    -3.0f,    32767.5f, 1234.49f,
+                                      7.0f,   40000.25f, 0.0f, 65535.0f, 3.5f};
+    const Image image = testfits::makeImage(37, 5, [&](int x, int y) { return specials[(x + 37 * y) % specials.size()]; });
+    std::vector<double> expected;
+    std::size_t blank = 0, below = 0, above = 0;
+    for (const float v : image.pixels) {
+        blank += std::isnan(v);
+        below += v < 0.0f;
+        above += v > 65535.0f;
+        expected.push_back(std::isnan(v) ? 0.0 : std::nearbyint(std::clamp(static_cast<double>(v), 0.0, 65535.0)));
+    }
+    TemporaryFolder folder;
+    const std::string saved = folder.file("wide.fit");
+    engine::writeFits16(saved, image, FitsHeader(), 0, 65535);
+    EXPECT_EQ(testfits::readPixelsWithCfitsio(saved), expected);
+    const std::string history = "HISTORY 16-bit save: " + std::to_string(blank) + " blank and " + std::to_string(below) +
+                                " negative pixels stored as 0, " + std::to_string(above) + " above 65535";
+    EXPECT_NE(fileText(saved).find(history), std::string::npos) << history;
 }
 
 TEST(FitsFaults, SavingOverAReadOnlyFileIsRefusedWith75) {

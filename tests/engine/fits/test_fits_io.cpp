@@ -13,6 +13,7 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <random>
 
 using engine::AutomationError;
 using engine::FitsHeader;
@@ -62,6 +63,43 @@ TEST(FitsRead, AppliesScalingForEveryBitpix) {
         ASSERT_EQ(reader.width(), 3);
         ASSERT_EQ(reader.height(), 2);
         EXPECT_EQ(reader.readImage().pixels, written.pixels);
+    }
+}
+
+TEST(FitsRead, FramesOfManyChunksReadAsCfitsioScalesThem) {
+    // 300 x 250 pixels: several of the reader's chunks, rows that straddle them.
+    struct Case {
+        const char *label;
+        int bitpix;
+        double bzero, bscale;
+        double low, high; // the stored values' range, before scaling
+    };
+    const Case cases[] = {
+        {"unsigned 16-bit", 16, 32768, 1, -32768, 32767},
+        {"signed 16-bit", 16, 0, 1, -32768, 32767},
+        {"16-bit, fractional zero", 16, 0.25, 1, -32768, 32767},
+        {"16-bit, scaled", 16, -3.5, 2.5, -32768, 32767},
+        {"8-bit, negative zero", 8, -128, 1, 0, 255},
+        {"32-bit, past float precision", 32, 2147483648.0, 1, -2147483648.0, 2147483647.0},
+    };
+    TemporaryFolder folder;
+    std::mt19937 random(3);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        std::uniform_real_distribution<double> stored(c.low, c.high);
+        const Image written =
+            testfits::makeImage(300, 250, [&](int, int) { return std::nearbyint(stored(random)) * c.bscale + c.bzero; });
+        const auto path = folder.file("frame.fit");
+        testfits::writeFits(path, written, c.bitpix, {}, c.bzero, c.bscale);
+        std::vector<float> expected;
+        for (const double value : testfits::readPixelsWithCfitsio(path))
+            expected.push_back(static_cast<float>(value));
+
+        const FitsImageReader reader(path);
+        EXPECT_EQ(reader.readImage().pixels, expected);
+        std::vector<float> rows(300 * 120);
+        reader.readRows(100, 120, rows.data());
+        EXPECT_TRUE(std::equal(rows.begin(), rows.end(), expected.begin() + 300 * 100));
     }
 }
 
@@ -254,6 +292,25 @@ TEST(FitsWrite, RoundsAndClipsToUnsigned16Bits) {
     EXPECT_EQ(bitpix, 16);
     EXPECT_EQ(testfits::readKeywordWithCfitsio(path, "BZERO"), "32768");
     EXPECT_EQ(testfits::readKeywordWithCfitsio(path, "BSCALE"), "1");
+}
+
+TEST(FitsWrite, SixteenBitDataUnitIsTheOneCfitsioWrites) {
+    // Whole 16-bit values of the full range, so that both writers store the same numbers:
+    // the data units, their padding included, must match byte for byte.
+    TemporaryFolder folder;
+    const Image image = testfits::makeImage(301, 97, [](int x, int y) { return (x * 7919 + y * 104729) % 65536; });
+    const auto ours = folder.file("ours.fit");
+    const auto theirs = folder.file("theirs.fit");
+    engine::writeFits16(ours, image, {}, 0, 65535);
+    testfits::writeFits(theirs, image, 16, {}, 32768);
+
+    const std::string ourBytes = fileText(ours), theirBytes = fileText(theirs);
+    const std::size_t dataUnit = (301 * 97 * 2 + 2879) / 2880 * 2880;
+    ASSERT_EQ(ourBytes.size() % 2880, 0u);
+    ASSERT_GT(ourBytes.size(), dataUnit);
+    ASSERT_GT(theirBytes.size(), dataUnit);
+    EXPECT_TRUE(ourBytes.compare(ourBytes.size() - dataUnit, dataUnit, theirBytes, theirBytes.size() - dataUnit,
+                                 dataUnit) == 0);
 }
 
 TEST(FitsWrite, EveryPixelSurvivesARoundTrip) {

@@ -1,0 +1,97 @@
+#include "engine/core/PixelStatistics.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+/// The value sorting would place at `rank`, found the plain way.
+float sortedAt(std::vector<float> values, std::size_t rank) {
+    std::sort(values.begin(), values.end());
+    return values[rank];
+}
+
+/// The same float, bit for bit (so that -0 and +0 differ).
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+struct Sample {
+    const char *label;
+    std::vector<float> values;
+};
+
+/// Samples small and large (both ways of selecting), of few distinct values and many, of
+/// both signs, with infinities, crowded into one narrow range or spread over decades.
+std::vector<Sample> samples() {
+    std::mt19937 random(7);
+    const auto make = [&](std::size_t count, auto draw) {
+        std::vector<float> values(count);
+        for (float &v : values)
+            v = draw();
+        return values;
+    };
+    std::normal_distribution<float> sky(1000.0f, 20.0f);
+    std::uniform_int_distribution<int> few(-3, 3);
+    std::uniform_real_distribution<float> exponent(-30.0f, 30.0f);
+    std::bernoulli_distribution negative(0.5);
+    std::vector<float> withInfinities = make(50001, [&] { return sky(random); });
+    for (std::size_t i = 0; i < withInfinities.size(); i += 97)
+        withInfinities[i] = (i / 97) % 2 ? std::numeric_limits<float>::infinity()
+                                         : -std::numeric_limits<float>::infinity();
+    return {
+        {"a few values", {5.0f, -2.0f, 9.5f, 0.0f, 3.0f, 3.0f, -7.25f}},
+        {"sky noise, odd count", make(65537, [&] { return sky(random); })},
+        {"sky noise, even count", make(40000, [&] { return sky(random); })},
+        {"seven distinct values", make(30000, [&] { return static_cast<float>(few(random)); })},
+        {"both signs over sixty decades",
+         make(70000, [&] { return (negative(random) ? -1.0f : 1.0f) * std::pow(10.0f, exponent(random)); })},
+        {"every value alike", std::vector<float>(20000, 42.5f)},
+        {"infinities among sky noise", withInfinities},
+    };
+}
+
+} // namespace
+
+TEST(PixelStatistics, RankedValuesAreThoseSortingPlacesAtTheRanks) {
+    for (const Sample &sample : samples()) {
+        SCOPED_TRACE(sample.label);
+        const std::size_t n = sample.values.size();
+        const std::vector<std::pair<std::size_t, std::size_t>> ranks = {
+            {0, n - 1}, {n / 200, n - 1 - n / 200}, {(n - 1) / 2, n / 2}, {n / 3, n / 3}, {n - 1, n - 1}};
+        for (const auto &[low, high] : ranks) {
+            const auto [lowValue, highValue] = engine::rankedValues(sample.values.data(), n, low, high);
+            EXPECT_TRUE(sameBits(lowValue, sortedAt(sample.values, low))) << "rank " << low << " gave " << lowValue;
+            EXPECT_TRUE(sameBits(highValue, sortedAt(sample.values, high))) << "rank " << high << " gave " << highValue;
+        }
+    }
+}
+
+TEST(PixelStatistics, MedianIsTheMiddleValueOrTheMeanOfTheTwo) {
+    for (Sample sample : samples()) {
+        SCOPED_TRACE(sample.label);
+        const std::size_t n = sample.values.size();
+        const float upper = sortedAt(sample.values, n / 2);
+        const float lower = sortedAt(sample.values, (n - 1) / 2);
+        const float expected = n % 2 == 1 ? upper : lower + (upper - lower) * 0.5f;
+        const float median = engine::medianInPlace(sample.values.data(), n);
+        EXPECT_TRUE(sameBits(median, expected)) << median << " instead of " << expected;
+    }
+}
+
+TEST(PixelStatistics, AnyNaNFindsABlankWhereverItIs) {
+    std::vector<float> values(1001, 1.0f);
+    values[500] = std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(engine::anyNaN(values.data(), values.size())) << "infinity is not NaN";
+    for (const std::size_t at : {std::size_t{0}, std::size_t{17}, std::size_t{1000}}) {
+        std::vector<float> blank = values;
+        blank[at] = at % 2 ? -std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::quiet_NaN();
+        EXPECT_TRUE(engine::anyNaN(blank.data(), blank.size())) << "NaN at " << at;
+    }
+}
