@@ -1,12 +1,76 @@
 #include "engine/core/PixelStatistics.h"
 
-
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace engine {
 
+namespace {
+
+/// Fewer values than this are selected in place at once: a histogram's set-up would cost more.
+constexpr std::size_t histogramFrom = std::size_t{1} << 15;
+constexpr int keyBits = 16; // sign, exponent and 7 mantissa bits: 1 / 128 of a value's octave
+
+/// A float's bits turned into an unsigned number in the order of the values (for values that
+/// are not NaN; -0 just below +0, which leaves the middle value's value as it is).
+std::uint32_t orderKey(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const std::uint32_t flip = (0u - (bits >> 31)) | 0x80000000u; // negatives: all bits; else the sign
+    return bits ^ flip;
+}
+
+std::uint32_t binOf(float value) { return orderKey(value) >> (32 - keyBits); }
+
+/// The middle value of values[0..count), as medianInPlace states, with nth_element run on the
+/// few values near the middle only: one pass counts the values in bins of their leading
+/// bits, which tells the bins the middle ranks fall in, a second picks those bins' values.
+/// Both passes are free of branches on the values. False, and nothing computed, when a
+/// value is NaN (nth_element's own order applies then).
+bool middleByBins(const float *values, std::size_t count, float &median) {
+    std::vector<std::uint32_t> bins(std::size_t{1} << keyBits, 0);
+    bool anyNaN = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        anyNaN |= values[i] != values[i];
+        ++bins[binOf(values[i])];
+    }
+    if (anyNaN)
+        return false;
+    // The ranks wanted: count / 2, and below it the lower middle one for an even count.
+    const std::size_t upperRank = count / 2, lowerRank = count % 2 == 1 ? upperRank : upperRank - 1;
+    std::size_t below = 0, bin = 0;
+    while (below + bins[bin] <= lowerRank)
+        below += bins[bin++];
+    const std::uint32_t firstBin = static_cast<std::uint32_t>(bin);
+    std::size_t through = below;
+    while (through + bins[bin] <= upperRank)
+        through += bins[bin++];
+    const std::uint32_t binSpan = static_cast<std::uint32_t>(bin) - firstBin;
+    // Every value is written, but only those in the bins advance the end: one slot spare.
+    std::vector<float> near(through + bins[bin] - below + 1);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        near[kept] = values[i];
+        kept += binOf(values[i]) - firstBin <= binSpan;
+    }
+    float *middle = near.data() + (upperRank - below);
+    std::nth_element(near.data(), middle, near.data() + kept);
+    if (count % 2 == 1) {
+        median = *middle;
+    } else {
+        const float lower = *std::max_element(near.data(), middle);
+        median = lower + (*middle - lower) * 0.5f;
+    }
+    return true;
+}
+
+} // namespace
+
 float medianInPlace(float *values, std::size_t count) {
+    if (float median; count >= histogramFrom && middleByBins(values, count, median))
+        return median;
     float *middle = values + count / 2;
     std::nth_element(values, middle, values + count);
     if (count % 2 == 1)
@@ -15,7 +79,6 @@ float medianInPlace(float *values, std::size_t count) {
     const float lower = *std::max_element(values, middle);
     return lower + (*middle - lower) * 0.5f;
 }
-
 
 std::vector<float> finitePixelSample(const float *pixels, std::size_t count, std::size_t maxCount) {
     // An odd step does not fall into step with the rows of an even width.

@@ -8,7 +8,7 @@
 namespace engine {
 
 /// The median of values[0..count): the middle value, or the mean of the two middle values
-/// for an even count. Reorders the values (selection, never a full sort). count > 0.
+/// for an even count. May reorder the values (selection, never a full sort). count > 0.
 float medianInPlace(float *values, std::size_t count);
 
 /// An evenly spaced sample of the finite pixels, at most about maxCount of them.
