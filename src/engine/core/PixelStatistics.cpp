@@ -80,9 +80,13 @@ float medianInPlace(float *values, std::size_t count) {
     return lower + (*middle - lower) * 0.5f;
 }
 
-std::vector<float> finitePixelSample(const float *pixels, std::size_t count, std::size_t maxCount) {
+std::size_t sampleStep(std::size_t count, std::size_t maxCount) {
     // An odd step does not fall into step with the rows of an even width.
-    const std::size_t step = (count / std::max<std::size_t>(1, maxCount)) | 1;
+    return (count / std::max<std::size_t>(1, maxCount)) | 1;
+}
+
+std::vector<float> finitePixelSample(const float *pixels, std::size_t count, std::size_t maxCount) {
+    const std::size_t step = sampleStep(count, maxCount);
     std::vector<float> values;
     values.reserve(count / step + 1);
     for (std::size_t i = 0; i < count; i += step)

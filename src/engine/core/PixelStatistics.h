@@ -11,6 +11,8 @@ namespace engine {
 /// for an even count. May reorder the values (selection, never a full sort). count > 0.
 float medianInPlace(float *values, std::size_t count);
 
+/// The spacing of finitePixelSample's pixels: pixels 0, step, 2 step ... are taken.
+std::size_t sampleStep(std::size_t count, std::size_t maxCount);
 /// An evenly spaced sample of the finite pixels, at most about maxCount of them.
 std::vector<float> finitePixelSample(const float *pixels, std::size_t count,
                                      std::size_t maxCount = std::size_t{1} << 20);
