@@ -5,10 +5,12 @@
 
 namespace engine {
 
-SkyLevel measureSky(const Image &image) { return measureSky(image.pixels.data(), image.pixels.size()); }
+SkyLevel measureSky(const Image &image, bool *allFinite) {
+    return measureSky(image.pixels.data(), image.pixels.size(), allFinite);
+}
 
-SkyLevel measureSky(const float *pixels, std::size_t count) {
-    std::vector<float> sample = finitePixelSample(pixels, count, skySampleSize);
+SkyLevel measureSky(const float *pixels, std::size_t count, bool *allFinite) {
+    std::vector<float> sample = finitePixelSample(pixels, count, skySampleSize, allFinite);
     return skyOfSample(sample);
 }
 

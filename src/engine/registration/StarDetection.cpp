@@ -340,10 +340,13 @@ Smoothed smoothFrame(const cv::Mat &image, int firstColumn, int runs) {
 } // namespace
 
 std::vector<Star> detectStars(const Image &input, int maxStars, std::size_t *found) {
-    return detectStars(input, measureSky(input), maxStars, found);
+    bool allFinite = true;
+    const SkyLevel sky = measureSky(input, &allFinite);
+    return detectStars(input, sky, allFinite, maxStars, found);
 }
 
-std::vector<Star> detectStars(const Image &input, const SkyLevel &sky, int maxStars, std::size_t *found) {
+std::vector<Star> detectStars(const Image &input, const SkyLevel &sky, bool allFinite, int maxStars,
+                              std::size_t *found) {
     const int margin = ringOuter + 1;
     if (found)
         *found = 0;
@@ -352,7 +355,7 @@ std::vector<Star> detectStars(const Image &input, const SkyLevel &sky, int maxSt
     const cv::Mat source(input.height, input.width, CV_32F, const_cast<float *>(input.pixels.data()));
     // Blank pixels become sky, on a copy only when there are any.
     cv::Mat image = source;
-    if (!allFinite(input)) {
+    if (!allFinite) {
         image = source.clone();
         cv::patchNaNs(image, sky.level);
     }

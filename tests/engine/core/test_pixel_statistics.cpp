@@ -75,3 +75,25 @@ TEST(MedianInPlace, LargeCountsWithANaNAreSelectedAsBefore) {
     const float median = engine::medianInPlace(values.data(), values.size());
     EXPECT_TRUE(median == expected || (std::isnan(median) && std::isnan(expected)));
 }
+
+// The sample skips most pixels; whether all of them are finite must still count every one.
+TEST(FinitePixelSample, TellsWhetherEveryPixelIsFiniteNotOnlyTheSampledOnes) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        std::size_t where;
+        float value;
+        bool finite;
+    };
+    const std::vector<Case> cases = {
+        {0, 5.0f, true}, {1, nan, false}, {1000, -inf, false}, {99999, inf, false}, {0, nan, false}, {50000, nan, false},
+    };
+    for (const Case &c : cases) {
+        std::vector<float> pixels(100000, 3.0f);
+        pixels[c.where] = c.value;
+        bool allFinite = !c.finite;
+        const std::vector<float> sample = engine::finitePixelSample(pixels.data(), pixels.size(), 1000, &allFinite);
+        EXPECT_EQ(allFinite, c.finite) << c.where;
+        EXPECT_TRUE(std::all_of(sample.begin(), sample.end(), [](float v) { return std::isfinite(v); })) << c.where;
+        EXPECT_EQ(sample, engine::finitePixelSample(pixels.data(), pixels.size(), 1000)) << c.where;
+    }
+}
