@@ -49,6 +49,19 @@ struct Shape {
 struct Patch {
     std::vector<int> dx, dy;
     std::vector<double> value;
+    /// Where each row's pixels start, from dy = -kMaxReach on, and where the last one ends.
+    std::vector<std::size_t> rowStart;
+
+    /// Calls use(i) for the pixels within reach of the centre in both axes, in the patch's order.
+    template <class Use>
+    void eachWithin(int reach, Use &&use) const {
+        for (int row = kMaxReach - reach; row <= kMaxReach + reach; ++row) {
+            const auto first = dx.begin() + static_cast<std::ptrdiff_t>(rowStart[row]);
+            const auto last = dx.begin() + static_cast<std::ptrdiff_t>(rowStart[row + 1]);
+            for (auto at = std::lower_bound(first, last, -reach); at != last && *at <= reach; ++at)
+                use(static_cast<std::size_t>(at - dx.begin()));
+        }
+    }
 };
 
 bool flatTopped(const Image &image, int cx, int cy, double sky) {
@@ -78,9 +91,7 @@ bool adaptiveMoments(const Patch &patch, double startX, double startY, Covarianc
         const Covariance inverse = window.inverse();
         const int reach = std::clamp(static_cast<int>(std::ceil(3.5 * std::sqrt(window.axes().first))), 3, kMaxReach);
         double s0 = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
-        for (std::size_t i = 0; i < patch.value.size(); ++i) {
-            if (std::abs(patch.dx[i]) > reach || std::abs(patch.dy[i]) > reach)
-                continue;
+        patch.eachWithin(reach, [&](std::size_t i) {
             const double u = patch.dx[i] - mx, v = patch.dy[i] - my;
             const double w = std::exp(-0.5 * (inverse.xx * u * u + 2 * inverse.xy * u * v + inverse.yy * v * v)) *
                              patch.value[i];
@@ -90,7 +101,7 @@ bool adaptiveMoments(const Patch &patch, double startX, double startY, Covarianc
             sxx += w * u * u;
             sxy += w * u * v;
             syy += w * v * v;
-        }
+        });
         if (!(s0 > 0))
             return false;
         const double ox = sx / s0, oy = sy / s0;
@@ -134,12 +145,11 @@ bool fitGaussian(const Patch &patch, double &centreX, double &centreY, Covarianc
     const int reach = std::clamp(static_cast<int>(std::ceil(3.5 * std::sqrt(star.axes().first))), 3, kMaxReach);
     std::vector<std::size_t> used;
     double peak = 0;
-    for (std::size_t i = 0; i < patch.value.size(); ++i)
-        if (std::abs(patch.dx[i]) <= reach && std::abs(patch.dy[i]) <= reach) {
-            used.push_back(i);
-            if (std::abs(patch.dx[i] - centreX) < 1 && std::abs(patch.dy[i] - centreY) < 1)
-                peak = std::max(peak, patch.value[i]);
-        }
+    patch.eachWithin(reach, [&](std::size_t i) {
+        used.push_back(i);
+        if (std::abs(patch.dx[i] - centreX) < 1 && std::abs(patch.dy[i] - centreY) < 1)
+            peak = std::max(peak, patch.value[i]);
+    });
     p[1] = peak;
     // The Gaussian's value at each pixel for some parameters: those of the cost last taken are
     // kept, and the normal equations at the same parameters use them again.
@@ -251,13 +261,16 @@ bool measure(const Image &image, const StarCentre &centre, Shape &shape) {
     Patch patch;
     const std::size_t square = (2 * kMaxReach + 1) * (2 * kMaxReach + 1);
     patch.dx.reserve(square), patch.dy.reserve(square), patch.value.reserve(square);
-    for (int y = cy - kMaxReach; y <= cy + kMaxReach; ++y)
+    for (int y = cy - kMaxReach; y <= cy + kMaxReach; ++y) {
+        patch.rowStart.push_back(patch.dx.size());
         for (int x = cx - kMaxReach; x <= cx + kMaxReach; ++x)
             if (const float v = image.at(x, y); !std::isnan(v)) {
                 patch.dx.push_back(x - cx);
                 patch.dy.push_back(y - cy);
                 patch.value.push_back(v - sky);
             }
+    }
+    patch.rowStart.push_back(patch.dx.size());
     Covariance star;
     double x = centre.x - cx, y = centre.y - cy;
     if (!adaptiveMoments(patch, x, y, star, x, y) || !fitGaussian(patch, x, y, star))
