@@ -1,6 +1,5 @@
 #include "engine/core/PixelStatistics.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -110,14 +109,31 @@ float medianInPlace(float *values, std::size_t count) {
     return lower + (*middle - lower) * 0.5f;
 }
 
-std::vector<float> finitePixelSample(const float *pixels, std::size_t count, std::size_t maxCount) {
+std::size_t sampleStep(std::size_t count, std::size_t maxCount) {
     // An odd step does not fall into step with the rows of an even width.
-    const std::size_t step = (count / std::max<std::size_t>(1, maxCount)) | 1;
+    return (count / std::max<std::size_t>(1, maxCount)) | 1;
+}
+
+std::vector<float> finitePixelSample(const float *pixels, std::size_t count, std::size_t maxCount, bool *allFinite) {
+    const std::size_t step = sampleStep(count, maxCount);
     std::vector<float> values;
     values.reserve(count / step + 1);
-    for (std::size_t i = 0; i < count; i += step)
-        if (std::isfinite(pixels[i]))
-            values.push_back(pixels[i]);
+    // A block at a time: every pixel of it checked (branch-free, so that it vectorises) while
+    // the block is in cache for its samples, which alone would read every cache line anyway.
+    constexpr std::size_t blockSize = 4096;
+    int nonFinite = 0;
+    std::size_t next = 0; // the next sampled pixel
+    for (std::size_t block = 0; block < count; block += blockSize) {
+        const std::size_t end = std::min(block + blockSize, count);
+        if (allFinite)
+            for (std::size_t k = block; k < end; ++k)
+                nonFinite |= !(pixels[k] - pixels[k] == 0.0f); // NaN - NaN and Inf - Inf are NaN
+        for (; next < end; next += step)
+            if (std::isfinite(pixels[next]))
+                values.push_back(pixels[next]);
+    }
+    if (allFinite)
+        *allFinite = nonFinite == 0;
     return values;
 }
 

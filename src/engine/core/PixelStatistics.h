@@ -21,9 +21,12 @@ std::pair<float, float> rankedValues(const float *values, std::size_t count, std
 /// for an even count. May reorder the values (selection, never a full sort). count > 0.
 float medianInPlace(float *values, std::size_t count);
 
-/// An evenly spaced sample of the finite pixels, at most about maxCount of them.
+/// The spacing of finitePixelSample's pixels: pixels 0, step, 2 step ... are taken.
+std::size_t sampleStep(std::size_t count, std::size_t maxCount);
+/// An evenly spaced sample of the finite pixels, at most about maxCount of them. With
+/// allFinite, also tells whether every pixel is finite (as allFinite of an image does).
 std::vector<float> finitePixelSample(const float *pixels, std::size_t count,
-                                     std::size_t maxCount = std::size_t{1} << 20);
+                                     std::size_t maxCount = std::size_t{1} << 20, bool *allFinite = nullptr);
 inline std::vector<float> finitePixelSample(const Image &image, std::size_t maxCount = std::size_t{1} << 20) {
     return finitePixelSample(image.pixels.data(), image.pixels.size(), maxCount);
 }

@@ -5,11 +5,16 @@
 
 namespace engine {
 
-SkyLevel measureSky(const Image &image) { return measureSky(image.pixels.data(), image.pixels.size()); }
+SkyLevel measureSky(const Image &image, bool *allFinite) {
+    return measureSky(image.pixels.data(), image.pixels.size(), allFinite);
+}
 
-SkyLevel measureSky(const float *pixels, std::size_t count) {
-    // A quarter of a million pixels place the level and the noise far inside the noise.
-    std::vector<float> sample = finitePixelSample(pixels, count, std::size_t{1} << 18);
+SkyLevel measureSky(const float *pixels, std::size_t count, bool *allFinite) {
+    std::vector<float> sample = finitePixelSample(pixels, count, skySampleSize, allFinite);
+    return skyOfSample(sample);
+}
+
+SkyLevel skyOfSample(std::vector<float> &sample) {
     const RobustLevel sky = robustLevel(sample);
     return {sky.median, sky.sigma};
 }

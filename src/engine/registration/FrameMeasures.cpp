@@ -6,9 +6,9 @@ namespace engine {
 
 MeasuredFrame measureFrame(const Image &image, int maxStars) {
     MeasuredFrame frame;
-    const SkyLevel sky = measureSky(image);
+    const SkyLevel sky = measureSky(image, &frame.allFinite);
     std::size_t found = 0;
-    frame.stars = detectStars(image, sky, maxStars, &found);
+    frame.stars = detectStars(image, sky, frame.allFinite, maxStars, &found);
     frame.measures.stars = static_cast<int>(found);
     std::vector<StarCentre> centres;
     centres.reserve(frame.stars.size());

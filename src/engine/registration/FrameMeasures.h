@@ -25,6 +25,7 @@ struct FrameMeasures {
 struct MeasuredFrame {
     FrameMeasures measures;
     std::vector<Star> stars; // up to maxStars, brightest first
+    bool allFinite = true;   // no NaN or infinite pixel (allFinite of the image)
 };
 
 /// Measures a frame on the pixels in memory: one star detection (its brightest maxStars are

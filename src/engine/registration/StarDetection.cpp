@@ -4,6 +4,7 @@
 #include "engine/core/PixelStatistics.h"
 #include "engine/core/SkyLevel.h"
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -30,6 +31,8 @@ constexpr double maxElongation = 8.0;  // largest ratio of the spreads along the
                                        // star of roundness 0.4 (6.25) stays a star
 constexpr int minShapePixels = 8;      // fewer significant pixels (a faint star) tell no shape
 constexpr double spikeShare = 0.6; // a hot pixel or cosmic-ray hit keeps more of its light in one pixel
+constexpr int bandRows = 32; // rows smoothed at a time: the band and its smoothed rows stay in cache
+constexpr int run = 16;      // pixels the search for peaks passes over at once
 
 struct Candidate {
     int x, y;
@@ -39,10 +42,21 @@ struct Candidate {
 /// Median of the pixels in the square ring around (cx, cy).
 double localBackground(const cv::Mat &image, int cx, int cy, std::vector<float> &scratch) {
     scratch.clear();
-    for (int y = std::max(0, cy - ringOuter); y <= std::min(image.rows - 1, cy + ringOuter); ++y)
-        for (int x = std::max(0, cx - ringOuter); x <= std::min(image.cols - 1, cx + ringOuter); ++x)
-            if (std::max(std::abs(x - cx), std::abs(y - cy)) >= ringInner)
-                scratch.push_back(image.at<float>(y, x));
+    const int left = std::max(0, cx - ringOuter), right = std::min(image.cols - 1, cx + ringOuter);
+    const auto take = [&scratch](const float *row, int first, int last) {
+        if (first <= last)
+            scratch.insert(scratch.end(), row + first, row + last + 1);
+    };
+    // Row by row: whole rows at the top and bottom of the ring, its two sides in between.
+    for (int y = std::max(0, cy - ringOuter); y <= std::min(image.rows - 1, cy + ringOuter); ++y) {
+        const float *row = image.ptr<float>(y);
+        if (std::abs(y - cy) >= ringInner) {
+            take(row, left, right);
+        } else {
+            take(row, left, std::min(right, cx - ringInner));
+            take(row, std::max(left, cx + ringInner), right);
+        }
+    }
     return scratch.empty() ? 0.0 : medianInPlace(scratch.data(), scratch.size());
 }
 
@@ -273,13 +287,66 @@ bool isSpike(const cv::Mat &image, int cx, int cy, double sky) {
     return image.at<float>(cy, cx) - sky > spikeShare * sum;
 }
 
+/// The largest of a run of pixels, NaN left out (minus infinity when all are NaN).
+float runMaximum(const float *pixels) {
+    const cv::v_float32x4 none = cv::v_setall_f32(-std::numeric_limits<float>::infinity());
+    cv::v_float32x4 largest = none;
+    for (int k = 0; k < run; k += 4) {
+        const cv::v_float32x4 v = cv::v_load(pixels + k);
+        largest = cv::v_max(largest, cv::v_select(v == v, v, none));
+    }
+    return cv::v_reduce_max(largest);
+}
+
+/// The lightly smoothed frame, the sky measured on it, and the largest smoothed pixel of each
+/// of `runs` runs from column `firstColumn` in every row, which lets the search for peaks
+/// pass over the sky without reading it again.
+struct Smoothed {
+    cv::Mat pixels;
+    SkyLevel sky;
+    std::vector<float> runMaxima; // row by row
+};
+
+/// Smooths the frame a band of rows at a time (the filter reaches into the rows around the
+/// band, so every pixel comes out as from the whole frame at once) and takes the sky's sample
+/// and the runs' maxima from each band while it is still in cache.
+Smoothed smoothFrame(const cv::Mat &image, int firstColumn, int runs) {
+    Smoothed smoothed;
+    smoothed.pixels.create(image.size(), CV_32F);
+    smoothed.runMaxima.resize(static_cast<std::size_t>(image.rows) * runs);
+    const float *all = smoothed.pixels.ptr<float>(0);
+    const std::size_t step = sampleStep(smoothed.pixels.total(), skySampleSize);
+    std::vector<float> sample;
+    sample.reserve(smoothed.pixels.total() / step + 1);
+    std::size_t next = 0; // the next sampled pixel
+    for (int first = 0; first < image.rows; first += bandRows) {
+        const cv::Range rows(first, std::min(first + bandRows, image.rows));
+        cv::Mat band = smoothed.pixels.rowRange(rows);
+        cv::GaussianBlur(image.rowRange(rows), band, cv::Size(), smoothingSigma);
+        for (const std::size_t end = static_cast<std::size_t>(rows.end) * image.cols; next < end; next += step)
+            if (std::isfinite(all[next]))
+                sample.push_back(all[next]);
+        for (int y = rows.start; y < rows.end; ++y) {
+            const float *row = smoothed.pixels.ptr<float>(y) + firstColumn;
+            float *maxima = smoothed.runMaxima.data() + static_cast<std::size_t>(y) * runs;
+            for (int r = 0; r < runs; ++r)
+                maxima[r] = runMaximum(row + r * run);
+        }
+    }
+    smoothed.sky = skyOfSample(sample);
+    return smoothed;
+}
+
 } // namespace
 
 std::vector<Star> detectStars(const Image &input, int maxStars, std::size_t *found) {
-    return detectStars(input, measureSky(input), maxStars, found);
+    bool allFinite = true;
+    const SkyLevel sky = measureSky(input, &allFinite);
+    return detectStars(input, sky, allFinite, maxStars, found);
 }
 
-std::vector<Star> detectStars(const Image &input, const SkyLevel &sky, int maxStars, std::size_t *found) {
+std::vector<Star> detectStars(const Image &input, const SkyLevel &sky, bool allFinite, int maxStars,
+                              std::size_t *found) {
     const int margin = ringOuter + 1;
     if (found)
         *found = 0;
@@ -288,15 +355,17 @@ std::vector<Star> detectStars(const Image &input, const SkyLevel &sky, int maxSt
     const cv::Mat source(input.height, input.width, CV_32F, const_cast<float *>(input.pixels.data()));
     // Blank pixels become sky, on a copy only when there are any.
     cv::Mat image = source;
-    if (!allFinite(input)) {
+    if (!allFinite) {
         image = source.clone();
         cv::patchNaNs(image, sky.level);
     }
 
-    cv::Mat smooth;
-    cv::GaussianBlur(image, smooth, cv::Size(), smoothingSigma);
-    const SkyLevel smoothSky = measureSky(smooth.ptr<float>(0), smooth.total());
-    const float threshold = static_cast<float>(smoothSky.level + detectionSigmas * std::max(smoothSky.noise, 1e-12));
+    // Peaks are searched from the margin on, a run of pixels at a time.
+    const int runs = (input.width - 2 * margin) / run;
+    const Smoothed smoothed = smoothFrame(image, margin, runs);
+    const cv::Mat &smooth = smoothed.pixels;
+    const float threshold =
+        static_cast<float>(smoothed.sky.level + detectionSigmas * std::max(smoothed.sky.noise, 1e-12));
     // A peak is the maximum of its neighbourhood; only pixels above the threshold are asked,
     // which saves a dilated copy of the frame.
     const auto isPeak = [&smooth](int x, int y, float value) {
@@ -308,13 +377,19 @@ std::vector<Star> detectStars(const Image &input, const SkyLevel &sky, int maxSt
         }
         return true;
     };
-
     std::vector<Candidate> candidates;
-    for (int y = margin; y < input.height - margin; ++y) {
-        const float *s = smooth.ptr<float>(y);
-        for (int x = margin; x < input.width - margin; ++x)
+    const auto search = [&](int y, const float *s, int first, int last) {
+        for (int x = first; x < last; ++x)
             if (s[x] > threshold && isPeak(x, y, s[x]))
                 candidates.push_back({x, y, s[x]});
+    };
+    for (int y = margin; y < input.height - margin; ++y) {
+        const float *s = smooth.ptr<float>(y);
+        const float *maxima = smoothed.runMaxima.data() + static_cast<std::size_t>(y) * runs;
+        for (int r = 0; r < runs; ++r)
+            if (maxima[r] > threshold)
+                search(y, s, margin + r * run, margin + (r + 1) * run);
+        search(y, s, margin + runs * run, input.width - margin);
     }
     if (found)
         *found = static_cast<std::size_t>(std::count_if(candidates.begin(), candidates.end(), [&](const Candidate &c) {
@@ -331,7 +406,10 @@ std::vector<Star> detectStars(const Image &input, const SkyLevel &sky, int maxSt
             continue;
         // A flat-topped (saturated) star has several equal maxima that settle on one centre.
         const bool seen = std::any_of(stars.begin(), stars.end(), [&](const Star &other) {
-            return std::hypot(other.position.x - star.position.x, other.position.y - star.position.y) < 2.0;
+            const double dx = other.position.x - star.position.x, dy = other.position.y - star.position.y;
+            // Within 2 pixels; hypot itself only where the squares' rounding could tell otherwise.
+            const double squared = dx * dx + dy * dy;
+            return squared < 3.99 || (squared < 4.01 && std::hypot(dx, dy) < 2.0);
         });
         if (!seen)
             stars.push_back(star);

@@ -30,7 +30,9 @@ struct Star {
 /// count as sky. With `found`, also counts every star of the frame, not only the maxStars
 /// returned: the peaks above the threshold that are not single-pixel spikes.
 std::vector<Star> detectStars(const Image &image, int maxStars, std::size_t *found = nullptr);
-/// The same with the image's sky (measureSky of it) already measured by the caller.
-std::vector<Star> detectStars(const Image &image, const SkyLevel &sky, int maxStars, std::size_t *found = nullptr);
+/// The same with the image's sky, and whether all its pixels are finite, already measured by
+/// the caller (measureSky of it).
+std::vector<Star> detectStars(const Image &image, const SkyLevel &sky, bool allFinite, int maxStars,
+                              std::size_t *found = nullptr);
 
 } // namespace engine

@@ -49,6 +49,19 @@ struct Shape {
 struct Patch {
     std::vector<int> dx, dy;
     std::vector<double> value;
+    /// Where each row's pixels start, from dy = -kMaxReach on, and where the last one ends.
+    std::vector<std::size_t> rowStart;
+
+    /// Calls use(i) for the pixels within reach of the centre in both axes, in the patch's order.
+    template <class Use>
+    void eachWithin(int reach, Use &&use) const {
+        for (int row = kMaxReach - reach; row <= kMaxReach + reach; ++row) {
+            const auto first = dx.begin() + static_cast<std::ptrdiff_t>(rowStart[row]);
+            const auto last = dx.begin() + static_cast<std::ptrdiff_t>(rowStart[row + 1]);
+            for (auto at = std::lower_bound(first, last, -reach); at != last && *at <= reach; ++at)
+                use(static_cast<std::size_t>(at - dx.begin()));
+        }
+    }
 };
 
 bool flatTopped(const Image &image, int cx, int cy, double sky) {
@@ -78,9 +91,7 @@ bool adaptiveMoments(const Patch &patch, double startX, double startY, Covarianc
         const Covariance inverse = window.inverse();
         const int reach = std::clamp(static_cast<int>(std::ceil(3.5 * std::sqrt(window.axes().first))), 3, kMaxReach);
         double s0 = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
-        for (std::size_t i = 0; i < patch.value.size(); ++i) {
-            if (std::abs(patch.dx[i]) > reach || std::abs(patch.dy[i]) > reach)
-                continue;
+        patch.eachWithin(reach, [&](std::size_t i) {
             const double u = patch.dx[i] - mx, v = patch.dy[i] - my;
             const double w = std::exp(-0.5 * (inverse.xx * u * u + 2 * inverse.xy * u * v + inverse.yy * v * v)) *
                              patch.value[i];
@@ -90,7 +101,7 @@ bool adaptiveMoments(const Patch &patch, double startX, double startY, Covarianc
             sxx += w * u * u;
             sxy += w * u * v;
             syy += w * v * v;
-        }
+        });
         if (!(s0 > 0))
             return false;
         const double ox = sx / s0, oy = sy / s0;
@@ -134,36 +145,49 @@ bool fitGaussian(const Patch &patch, double &centreX, double &centreY, Covarianc
     const int reach = std::clamp(static_cast<int>(std::ceil(3.5 * std::sqrt(star.axes().first))), 3, kMaxReach);
     std::vector<std::size_t> used;
     double peak = 0;
-    for (std::size_t i = 0; i < patch.value.size(); ++i)
-        if (std::abs(patch.dx[i]) <= reach && std::abs(patch.dy[i]) <= reach) {
-            used.push_back(i);
-            if (std::abs(patch.dx[i] - centreX) < 1 && std::abs(patch.dy[i] - centreY) < 1)
-                peak = std::max(peak, patch.value[i]);
-        }
+    patch.eachWithin(reach, [&](std::size_t i) {
+        used.push_back(i);
+        if (std::abs(patch.dx[i] - centreX) < 1 && std::abs(patch.dy[i] - centreY) < 1)
+            peak = std::max(peak, patch.value[i]);
+    });
     p[1] = peak;
-    const auto residuals = [&](const Vector &q, Matrix *normal, Vector *gradient) {
+    // The Gaussian's value at each pixel for some parameters: those of the cost last taken are
+    // kept, and the normal equations at the same parameters use them again.
+    std::vector<double> shape(used.size()), trialShape(used.size());
+    const auto cost = [&](const Vector &q, std::vector<double> &e) {
         double sum = 0;
-        for (const std::size_t i : used) {
+        for (std::size_t k = 0; k < used.size(); ++k) {
+            const std::size_t i = used[k];
             const double u = patch.dx[i] - q[2], v = patch.dy[i] - q[3];
-            const double e = std::exp(-0.5 * (q[4] * u * u + 2 * q[5] * u * v + q[6] * v * v));
-            const double r = patch.value[i] - (q[0] + q[1] * e);
+            e[k] = std::exp(-0.5 * (q[4] * u * u + 2 * q[5] * u * v + q[6] * v * v));
+            const double r = patch.value[i] - (q[0] + q[1] * e[k]);
             sum += r * r;
-            if (normal) {
-                const double ae = q[1] * e;
-                const Vector j(1.0, e, ae * (q[4] * u + q[5] * v), ae * (q[5] * u + q[6] * v), -0.5 * ae * u * u,
-                               -ae * u * v, -0.5 * ae * v * v);
-                *normal += j * j.t();
-                *gradient += r * j;
-            }
         }
         return sum;
     };
+    const auto normalEquations = [&](const Vector &q, Matrix &normal, Vector &gradient) {
+        for (std::size_t k = 0; k < used.size(); ++k) {
+            const std::size_t i = used[k];
+            const double u = patch.dx[i] - q[2], v = patch.dy[i] - q[3];
+            const double e = shape[k], r = patch.value[i] - (q[0] + q[1] * e), ae = q[1] * e;
+            const Vector j(1.0, e, ae * (q[4] * u + q[5] * v), ae * (q[5] * u + q[6] * v), -0.5 * ae * u * u,
+                           -ae * u * v, -0.5 * ae * v * v);
+            // j j^T is symmetric: each product once, the same number in both halves.
+            for (int a = 0; a < 7; ++a)
+                for (int b = a; b < 7; ++b)
+                    normal(a, b) += j[a] * j[b];
+            gradient += r * j;
+        }
+        for (int a = 0; a < 7; ++a)
+            for (int b = 0; b < a; ++b)
+                normal(a, b) = normal(b, a);
+    };
     double lambda = 1e-3;
-    double cost = residuals(p, nullptr, nullptr);
+    double residual = cost(p, shape);
     for (int iteration = 0; iteration < kIterations; ++iteration) {
         Matrix normal = Matrix::zeros();
         Vector gradient = Vector::all(0.0);
-        residuals(p, &normal, &gradient);
+        normalEquations(p, normal, gradient);
         bool improved = false;
         while (!improved && lambda < 1e8) {
             Matrix damped = normal;
@@ -176,12 +200,13 @@ bool fitGaussian(const Patch &patch, double &centreX, double &centreY, Covarianc
             }
             const Vector trial = p + step;
             const double trialCost = Covariance{trial[4], trial[5], trial[6]}.positive()
-                                         ? residuals(trial, nullptr, nullptr)
+                                         ? cost(trial, trialShape)
                                          : std::numeric_limits<double>::infinity();
-            if (trialCost < cost) {
-                const bool settled = cost - trialCost < 1e-10 * cost;
+            if (trialCost < residual) {
+                const bool settled = residual - trialCost < 1e-10 * residual;
                 p = trial;
-                cost = trialCost;
+                residual = trialCost;
+                shape.swap(trialShape);
                 lambda = std::max(lambda / 10, 1e-7);
                 improved = true;
                 if (settled)
@@ -208,26 +233,44 @@ bool measure(const Image &image, const StarCentre &centre, Shape &shape) {
         return false;
     // Near an edge the part of the ring inside the frame gives the sky.
     std::vector<float> ring;
-    Patch patch;
-    for (int y = std::max(0, cy - kRingOuter); y <= std::min(image.height - 1, cy + kRingOuter); ++y)
-        for (int x = std::max(0, cx - kRingOuter); x <= std::min(image.width - 1, cx + kRingOuter); ++x) {
-            const int r2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
-            const float v = image.at(x, y);
-            if (r2 >= kRingInner * kRingInner && r2 <= kRingOuter * kRingOuter && !std::isnan(v))
-                ring.push_back(v);
+    const auto take = [&](const float *row, int first, int last) {
+        for (int x = std::max(first, 0); x <= std::min(last, image.width - 1); ++x)
+            if (!std::isnan(row[x]))
+                ring.push_back(row[x]);
+    };
+    // Row by row, the ring's pixels lie |dx| from inner to outer from the centre's column.
+    for (int y = std::max(0, cy - kRingOuter); y <= std::min(image.height - 1, cy + kRingOuter); ++y) {
+        const int dy2 = (y - cy) * (y - cy);
+        int outer = 0, inner = 0;
+        while ((outer + 1) * (outer + 1) + dy2 <= kRingOuter * kRingOuter)
+            ++outer;
+        while (inner * inner + dy2 < kRingInner * kRingInner)
+            ++inner;
+        if (inner == 0) {
+            take(image.row(y), cx - outer, cx + outer);
+        } else {
+            take(image.row(y), cx - outer, cx - inner);
+            take(image.row(y), cx + inner, cx + outer);
         }
+    }
     if (ring.size() < kMinRing)
         return false;
     const double sky = medianInPlace(ring.data(), ring.size());
     if (flatTopped(image, cx, cy, sky))
         return false;
-    for (int y = cy - kMaxReach; y <= cy + kMaxReach; ++y)
+    Patch patch;
+    const std::size_t square = (2 * kMaxReach + 1) * (2 * kMaxReach + 1);
+    patch.dx.reserve(square), patch.dy.reserve(square), patch.value.reserve(square);
+    for (int y = cy - kMaxReach; y <= cy + kMaxReach; ++y) {
+        patch.rowStart.push_back(patch.dx.size());
         for (int x = cx - kMaxReach; x <= cx + kMaxReach; ++x)
             if (const float v = image.at(x, y); !std::isnan(v)) {
                 patch.dx.push_back(x - cx);
                 patch.dy.push_back(y - cy);
                 patch.value.push_back(v - sky);
             }
+    }
+    patch.rowStart.push_back(patch.dx.size());
     Covariance star;
     double x = centre.x - cx, y = centre.y - cy;
     if (!adaptiveMoments(patch, x, y, star, x, y) || !fitGaussian(patch, x, y, star))

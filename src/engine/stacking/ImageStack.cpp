@@ -398,26 +398,37 @@ PreparedStack prepareStack(const std::vector<StackFrame> &frames, AlignMethod al
     std::unique_ptr<FrameAligner> aligner;
     ReferenceSky referenceSky;
     ProgressScope framesPrepared(progress, Progress::Activity::AligningFrames, static_cast<int>(frames.size()));
-    {
-        // The reference is read, measured and parked alone first: every other frame is
-        // aligned against it.
-        ReadFrame reference = readFrame(frames.front());
-        aligner = std::make_unique<FrameAligner>(align, reference.measuredImage(), &reference.measured.stars);
-        // measureFrame's sky is measureSky of the same pixels.
-        referenceSky.luminance = {reference.measured.measures.background, reference.measured.measures.noise};
-        if (reference.planes.size() > 1)
-            for (const Image &plane : reference.planes)
-                referenceSky.planes.push_back(measureSky(plane));
-        report.frames.front().name = frames.front().name;
+    // Every frame is read and measured on whichever core is free, the reference too; the others
+    // wait for the reference's stars and sky (not for its parking) only to be aligned.
+    std::promise<void> referenceMeasured;
+    const std::shared_future<void> referenceReady = referenceMeasured.get_future().share();
+    parallelFor(static_cast<std::ptrdiff_t>(frames.size()), [&](std::ptrdiff_t i) {
+        const auto slot = static_cast<std::size_t>(i);
+        report.frames[slot].name = frames[slot].name;
+        if (slot > 0) {
+            ReadFrame read = readFrame(frames[slot]);
+            referenceReady.get(); // the reference's failure, if any, is this frame's too
+            prepareFrame(std::move(read), slot, *aligner, false, referenceSky, normalisation, *prepared.store,
+                         report.frames[slot]);
+            framesPrepared.advance();
+            return;
+        }
+        ReadFrame reference;
+        try {
+            reference = readFrame(frames.front());
+            aligner = std::make_unique<FrameAligner>(align, reference.measuredImage(), &reference.measured.stars);
+            // measureFrame's sky is measureSky of the same pixels.
+            referenceSky.luminance = {reference.measured.measures.background, reference.measured.measures.noise};
+            if (reference.planes.size() > 1)
+                for (const Image &plane : reference.planes)
+                    referenceSky.planes.push_back(measureSky(plane));
+        } catch (...) {
+            referenceMeasured.set_exception(std::current_exception());
+            throw;
+        }
+        referenceMeasured.set_value();
         prepareFrame(std::move(reference), 0, *aligner, true, referenceSky, normalisation, *prepared.store,
                      report.frames.front());
-        framesPrepared.advance();
-    }
-    parallelFor(static_cast<std::ptrdiff_t>(frames.size()) - 1, [&](std::ptrdiff_t i) {
-        const std::size_t slot = static_cast<std::size_t>(i) + 1;
-        report.frames[slot].name = frames[slot].name;
-        prepareFrame(readFrame(frames[slot]), slot, *aligner, false, referenceSky, normalisation, *prepared.store,
-                     report.frames[slot]);
         framesPrepared.advance();
     });
 

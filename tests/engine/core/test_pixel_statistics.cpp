@@ -95,3 +95,47 @@ TEST(PixelStatistics, AnyNaNFindsABlankWhereverItIs) {
         EXPECT_TRUE(engine::anyNaN(blank.data(), blank.size())) << "NaN at " << at;
     }
 }
+
+TEST(MedianInPlace, ExactlyHalfOnEachSideOfAGapTakesTheMeanOfItsEdges) {
+    std::vector<float> values(1 << 16);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = i % 2 == 0 ? -2.0f - static_cast<float>(i) : 4.0f + static_cast<float>(i);
+    // The lower half's largest is -2 (i = 0), the upper half's smallest 5 (i = 1).
+    EXPECT_EQ(engine::medianInPlace(values.data(), values.size()), 1.5f);
+}
+
+TEST(MedianInPlace, LargeCountsWithANaNAreSelectedAsBefore) {
+    std::vector<float> values(1 << 16);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<float>((i * 7919) % 1000);
+    values[123] = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> copy = values;
+    float *middle = copy.data() + copy.size() / 2;
+    std::nth_element(copy.data(), middle, copy.data() + copy.size());
+    const float lower = *std::max_element(copy.data(), middle);
+    const float expected = lower + (*middle - lower) * 0.5f;
+    const float median = engine::medianInPlace(values.data(), values.size());
+    EXPECT_TRUE(median == expected || (std::isnan(median) && std::isnan(expected)));
+}
+
+// The sample skips most pixels; whether all of them are finite must still count every one.
+TEST(FinitePixelSample, TellsWhetherEveryPixelIsFiniteNotOnlyTheSampledOnes) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        std::size_t where;
+        float value;
+        bool finite;
+    };
+    const std::vector<Case> cases = {
+        {0, 5.0f, true}, {1, nan, false}, {1000, -inf, false}, {99999, inf, false}, {0, nan, false}, {50000, nan, false},
+    };
+    for (const Case &c : cases) {
+        std::vector<float> pixels(100000, 3.0f);
+        pixels[c.where] = c.value;
+        bool allFinite = !c.finite;
+        const std::vector<float> sample = engine::finitePixelSample(pixels.data(), pixels.size(), 1000, &allFinite);
+        EXPECT_EQ(allFinite, c.finite) << c.where;
+        EXPECT_TRUE(std::all_of(sample.begin(), sample.end(), [](float v) { return std::isfinite(v); })) << c.where;
+        EXPECT_EQ(sample, engine::finitePixelSample(pixels.data(), pixels.size(), 1000)) << c.where;
+    }
+}

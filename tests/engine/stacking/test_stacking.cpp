@@ -98,6 +98,19 @@ TEST(ImageStack, FramesTooSmallOrFlatToAlignAreRefusedWithAnAutomationError) {
         }
 }
 
+// The other frames are read while the reference is: they wait for its stars, and must get
+// its failure instead of waiting for ever.
+TEST(ImageStack, AReferenceThatCannotBeReadFailsTheStackWithItsOwnError) {
+    std::vector<engine::StackFrame> frames = inMemory(std::vector<Image>(6, Image(64, 64, 100.0f)));
+    frames.front().load = []() -> Image { throw AutomationError(engine::err::PathFileAccess, "cannot read frame 1"); };
+    for (AlignMethod align : {AlignMethod::StarMatching, AlignMethod::PhaseCorrelation, AlignMethod::None}) {
+        const AutomationError error =
+            errorOf([&] { engine::stackFrames(frames, align, StackMethod::Average, true); });
+        EXPECT_EQ(error.number(), engine::err::PathFileAccess) << error.description();
+        EXPECT_EQ(error.description(), "cannot read frame 1");
+    }
+}
+
 TEST(ImageStack, BringsEachFrameToTheReferenceSkyByAnOffset) {
     std::mt19937 random(3);
     std::normal_distribution<float> noise(0.0f, 5.0f);
