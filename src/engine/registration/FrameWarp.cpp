@@ -167,7 +167,10 @@ struct FrameWarper::RowKeys {
 };
 
 FrameWarper::FrameWarper(const Image &frame, const AffineTransform &frameToReference)
-    : frame_(frame), back_(frameToReference.inverse()), finite_(allFinite(frame)), gridStepX_(frame.width),
+    : FrameWarper(frame, frameToReference, allFinite(frame)) {}
+
+FrameWarper::FrameWarper(const Image &frame, const AffineTransform &frameToReference, bool finite)
+    : frame_(frame), back_(frameToReference.inverse()), finite_(finite), gridStepX_(frame.width),
       gridStepY_(frame.width), columnX_(frame.width), columnY_(frame.width) {
     for (int x = 0; x < frame.width; ++x) {
         gridStepX_[x] = static_cast<int>(std::lrint(back_.a11 * x * (1 << positionBits))) - (x << positionBits);

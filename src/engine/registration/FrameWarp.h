@@ -21,6 +21,8 @@ Image warpFrame(const Image &frame, const AffineTransform &frameToReference);
 class FrameWarper {
 public:
     FrameWarper(const Image &frame, const AffineTransform &frameToReference);
+    /// The same, for a frame already known to hold NaN or infinite pixels or not (finite).
+    FrameWarper(const Image &frame, const AffineTransform &frameToReference, bool finite);
     /// Rows [firstRow, firstRow + rows) of warpFrame's output into out (rows x width).
     void warpRows(int firstRow, int rows, float *out) const;
 

@@ -166,13 +166,14 @@ struct ReferenceSky {
 /// Resamples one plane (or leaves it where it is), levels it and parks it in a slot, a band
 /// of rows at a time: no second full-size copy of the plane. Each band is levelled and
 /// written while the next is resampled, so that the cores need not wait on the write.
-void parkPlane(Image &image, const AffineTransform &transform, LinearLevel level, FrameStore &store,
+/// finite: the plane has no NaN or infinite pixel (as its frame's measuring found).
+void parkPlane(Image &image, const AffineTransform &transform, LinearLevel level, bool finite, FrameStore &store,
                std::size_t slot) {
     const float scale = static_cast<float>(level.scale);
     const float offset = static_cast<float>(level.offset);
     std::optional<FrameWarper> warper;
     if (!isIdentity(transform))
-        warper.emplace(image, transform);
+        warper.emplace(image, transform, finite);
     std::vector<float> bands[2];
     for (std::vector<float> &band : bands)
         band.resize(warper ? static_cast<std::size_t>(bandRows) * image.width : 0);
@@ -252,7 +253,9 @@ void prepareFrame(ReadFrame read, std::size_t index, const FrameAligner &aligner
             planes.size() == 1 || isReference
                 ? level
                 : levelOnto(measureSky(planes[plane]), referenceSky.planes[plane], normalisation);
-        parkPlane(planes[plane], outcome.alignment.transform, planeLevel, store, index * planes.size() + plane);
+        // A finite luminance means finite planes: a NaN or infinity would have reached it.
+        parkPlane(planes[plane], outcome.alignment.transform, planeLevel, read.measured.allFinite, store,
+                  index * planes.size() + plane);
         planes[plane] = Image(); // parked: its memory is free for the next plane's resampling
     }
     outcome.included = true;
