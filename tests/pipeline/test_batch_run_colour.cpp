@@ -61,12 +61,15 @@ std::string keyword(const QString &path, const char *name) {
     return testfits::readKeywordWithCfitsio(path.toStdString(), name);
 }
 
+/// Both ways a batch run reaches the debayering: processing in the loop, or processing disabled.
+struct ProcessingMode {
+    const char *name;
+    bool processingDisabled;
+};
+constexpr ProcessingMode processingModes[] = {{"processed in the loop", false}, {"processing disabled", true}};
+
 TEST(BatchRunColour, ColourLightsAreDebayeredAfterCalibrationAndSavedInThreePlanes) {
-    struct Case {
-        const char *name;
-        bool processingDisabled;
-    };
-    for (const Case &c : {Case{"processed in the loop", false}, Case{"processing disabled", true}}) {
+    for (const ProcessingMode &c : processingModes) {
         SCOPED_TRACE(c.name);
         Night night(0);
         night.writeLight(QStringLiteral("M42_001.fit"), 0, kColourCards);
@@ -91,11 +94,7 @@ TEST(BatchRunColour, ColourLightsAreDebayeredAfterCalibrationAndSavedInThreePlan
 
 TEST(BatchRunColour, TheLogAndTheStepNameTheDebayering) {
     // Processed in the loop, the processing applier reports the failure; else the run does.
-    struct Case {
-        const char *name;
-        bool processingDisabled;
-    };
-    for (const Case &c : {Case{"processed in the loop", false}, Case{"processing disabled", true}}) {
+    for (const ProcessingMode &c : processingModes) {
         SCOPED_TRACE(c.name);
         Night night(0);
         night.writeLight(QStringLiteral("M42_001.fit"), 0, kColourCards);
