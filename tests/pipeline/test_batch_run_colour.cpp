@@ -114,6 +114,24 @@ TEST(BatchRunColour, TheLogAndTheStepNameTheDebayering) {
     }
 }
 
+/// The kernel filters and debayerings the run called, in order.
+std::vector<std::string> kernelAndDebayerCalls(const CallLog &log) {
+    std::vector<std::string> calls;
+    for (const std::string &call : log.calls)
+        if (call.rfind("KernelFilter", 0) == 0 || call.rfind("Debayer", 0) == 0)
+            calls.push_back(call);
+    return calls;
+}
+
+/// The night's one light, M42_001.fit: a raw colour mosaic or a monochrome frame.
+void writeOneLight(Night &night, bool colour) {
+    if (colour)
+        night.writeLight(QStringLiteral("M42_001.fit"), 0, kColourCards);
+    else
+        night.writeLight(QStringLiteral("M42_001.fit"), 0);
+    night.refreshInput();
+}
+
 TEST(BatchRunColour, TheChosenPatternAndTheTickDecideWhichLightsAreDebayered) {
     struct Case {
         const char *name;
@@ -131,11 +149,7 @@ TEST(BatchRunColour, TheChosenPatternAndTheTickDecideWhichLightsAreDebayered) {
          }) {
         SCOPED_TRACE(c.name);
         Night night(0);
-        if (c.colourLight)
-            night.writeLight(QStringLiteral("M42_001.fit"), 0, kColourCards);
-        else
-            night.writeLight(QStringLiteral("M42_001.fit"), 0);
-        night.refreshInput();
+        writeOneLight(night, c.colourLight);
         ProcessingWindow &process = *night.program().frmProcess;
         process.chkDebayer->setChecked(c.ticked);
         process.cboBayerPattern->setCurrentText(QString::fromLatin1(c.pattern));
@@ -165,11 +179,7 @@ TEST(BatchRunColour, TheKernelMedianOfAColourLightRunsOnItsMosaic) {
          }) {
         SCOPED_TRACE(c.name);
         Night night(0);
-        if (c.colourLight)
-            night.writeLight(QStringLiteral("M42_001.fit"), 0, kColourCards);
-        else
-            night.writeLight(QStringLiteral("M42_001.fit"), 0);
-        night.refreshInput();
+        writeOneLight(night, c.colourLight);
         ProcessingWindow &process = *night.program().frmProcess;
         setOption(*process.optSharp_Kernel, true);
         setOption(*process.optKernel_median, true);
@@ -178,11 +188,7 @@ TEST(BatchRunColour, TheKernelMedianOfAColourLightRunsOnItsMosaic) {
         night.process();
 
         // In the order made, and the median only once.
-        std::vector<std::string> calls;
-        for (const std::string &call : log->calls)
-            if (call.rfind("KernelFilter", 0) == 0 || call.rfind("Debayer", 0) == 0)
-                calls.push_back(call);
-        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(kernelAndDebayerCalls(*log), c.calls);
     }
 }
 
@@ -198,11 +204,7 @@ TEST(BatchRunColour, RepairsOnTheMosaicSeeTheChosenPattern) {
     const auto log = recordColourCalls(night);
     night.process();
 
-    std::vector<std::string> calls;
-    for (const std::string &call : log->calls)
-        if (call.rfind("KernelFilter", 0) == 0 || call.rfind("Debayer", 0) == 0)
-            calls.push_back(call);
-    EXPECT_EQ(calls, (std::vector<std::string>{"KernelFilter 5 BGGR", "Debayer 1 'BGGR'"}));
+    EXPECT_EQ(kernelAndDebayerCalls(*log), (std::vector<std::string>{"KernelFilter 5 BGGR", "Debayer 1 'BGGR'"}));
 }
 
 } // namespace
