@@ -28,12 +28,83 @@ constexpr int lanes = 8;
 constexpr int pairs = lanes / 2;
 using Pair = cv::v_float64x2;
 
-/// std::sqrt(std::max(0.0, (squares - sum * sum / n) / (n - 1))), the sample standard
-/// deviation from the sums, on two lanes: the same operations, so the same bits.
+/// The sample standard deviation of n values from the sums of the values and of their squares.
+double deviationOf(double sum, double squares, double n) {
+    return std::sqrt(std::max(0.0, (squares - sum * sum / n) / (n - 1)));
+}
+
+/// The same on two lanes: the same operations, so the same bits.
 Pair deviationOf(const Pair &sum, const Pair &squares, const Pair &n) {
     const Pair zero = cv::v_setzero_f64();
     const Pair variance = (squares - sum * sum / n) / (n - cv::v_setall_f64(1.0));
     return cv::v_sqrt(cv::v_select(zero < variance, variance, zero));
+}
+
+/// Which pixels keep every value, told without iterating, for all the pixels at once (the
+/// loops run across pixels, side by side in vectors): on a night's stack, most pixels.
+/// Only for pixels that all hold the same number of values (no blanks): nearly every chunk
+/// of a night, and the loops need no per-pixel counts.
+///
+/// Widening the bound never narrows the winsorized deviation (clamping harder is a
+/// contraction), so a step of the iteration is monotone: if the deviation starts at or above
+/// a level s and one step from s stays at or above s, so does every later step. At the
+/// smallest s that keeps both ends of the range within their kappas (with a margin far
+/// beyond rounding), nothing is dropped whatever the iteration's last step.
+std::vector<unsigned char> keepingEverything(const float *sorted, std::size_t stride, const int *counts,
+                                             std::size_t pixels, double lowKappa, double highKappa) {
+    std::vector<unsigned char> keeps(pixels, 0);
+    const int n = pixels == 0 ? 0 : counts[0];
+    if (n < 3 || !(lowKappa > 0.0 && highKappa > 0.0) ||
+        std::any_of(counts, counts + pixels, [n](int count) { return count != n; }))
+        return keeps;
+    constexpr double margin = 1.0 + 1e-6;
+    const auto row = [&](int i) { return sorted + static_cast<std::size_t>(i) * stride; };
+    std::vector<double> centre(pixels), sum(pixels, 0.0), squares(pixels, 0.0), level(pixels), start(pixels);
+    const float *lowMiddle = row((n - 1) / 2), *highMiddle = row(n / 2);
+    for (std::size_t p = 0; p < pixels; ++p)
+        centre[p] = 0.5 * (static_cast<double>(lowMiddle[p]) + highMiddle[p]);
+    // Each value's difference from its pixel's centre, row by row as the values.
+    std::vector<double> differences(static_cast<std::size_t>(n) * pixels);
+    const auto differencesOf = [&](int i) { return differences.data() + static_cast<std::size_t>(i) * pixels; };
+    for (int i = 0; i < n; ++i) {
+        const float *values = row(i);
+        double *d = differencesOf(i);
+        for (std::size_t p = 0; p < pixels; ++p) {
+            d[p] = values[p] - centre[p];
+            sum[p] += d[p];
+            squares[p] += d[p] * d[p];
+        }
+    }
+    // Deviations are compared squared (the loops stay free of square roots); the margins
+    // hold the comparisons' rounding many times over.
+    const auto variance = [n](double sum, double squares) { return (squares - sum * sum / n) / (n - 1); };
+    const double *lowest = differencesOf(0), *highest = differencesOf(n - 1);
+    for (std::size_t p = 0; p < pixels; ++p) {
+        level[p] = margin * std::max(-lowest[p] / lowKappa, highest[p] / highKappa);
+        start[p] = variance(sum[p], squares[p]) >= margin * margin * level[p] * level[p] ? 1.0 : 0.0;
+    }
+    // One step of the iteration from each pixel's level: the values beyond the bound are
+    // pulled in to it, the lowest first and then the highest first, as the iteration adds
+    // them (a value within the bound adds a zero).
+    const auto clampRow = [&](int i, double side) {
+        const double *d = differencesOf(i);
+        for (std::size_t p = 0; p < pixels; ++p) {
+            const double bound = huberBound * level[p];
+            const double beyond = side * d[p] > bound ? 1.0 : 0.0; // a product, not a branch: it vectorises
+            sum[p] += beyond * (side * bound - d[p]);
+            squares[p] += beyond * (bound * bound - d[p] * d[p]);
+        }
+    };
+    for (int i = 0; i < n; ++i)
+        clampRow(i, -1.0);
+    for (int i = n - 1; i >= 0; --i)
+        clampRow(i, 1.0);
+    constexpr double correctionSquared = winsorizedCorrection * winsorizedCorrection;
+    for (std::size_t p = 0; p < pixels; ++p) {
+        const double next = correctionSquared * variance(sum[p], squares[p]);
+        keeps[p] = (level[p] > 0.0) & (start[p] > 0.0) & (next >= margin * margin * level[p] * level[p]);
+    }
+    return keeps;
 }
 
 /// The pixels of a chunk flow through the lanes: when a lane's pixel is done, the next
@@ -53,6 +124,7 @@ public:
         ends_ = static_cast<std::size_t>(most / 2 + 1);
         fromLow_.assign(ends_ * lanes, 0.0);
         fromHigh_.assign(ends_ * lanes, 0.0);
+        keepsEverything_ = keepingEverything(sorted, stride, counts, pixels, lowKappa, highKappa);
     }
 
     void run() {
@@ -83,7 +155,7 @@ private:
             pixel_[l] = next_++;
             first_[l] = 0;
             last_[l] = counts_[pixel_[l]];
-            if (last_[l] >= 3 && startPass(l))
+            if (last_[l] >= 3 && !keepsEverything_[pixel_[l]] && startPass(l))
                 return;
             finish(l);
         }
@@ -122,7 +194,7 @@ private:
             sum_[l] = sum;
             squares_[l] = squares;
             rounds_[l] = 0;
-            s_[l] = std::sqrt(std::max(0.0, (squares - sum * sum / count) / (count - 1)));
+            s_[l] = deviationOf(sum, squares, count);
             if (s_[l] > 0.0) {
                 iterating_[l] = 1.0;
                 return true;
@@ -209,6 +281,7 @@ private:
     KeptRange *kept_;
     std::size_t ends_ = 0; // values kept of each end: one more than half the most values
     std::size_t next_ = 0; // the next pixel to take into a lane
+    std::vector<unsigned char> keepsEverything_; // per pixel: settled without iterating
 
     // Lane by lane: the pixel, its range, centre, count, sums of the values' differences
     // from the centre, deviation and rounds so far; 1.0 in iterating_ while it iterates.

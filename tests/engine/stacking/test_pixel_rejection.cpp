@@ -43,6 +43,49 @@ std::vector<float> sortedSample(const std::vector<float> &outliers, unsigned see
     return values;
 }
 
+/// Winsorized rejection of one pixel written out plainly, pass by pass and round by round
+/// (the clamped sums adjusted from the ends, in the engine's order): what the engine's
+/// rejection must give, whatever shortcuts it takes.
+KeptRange plainWinsorized(const float *v, int count, double lowKappa, double highKappa) {
+    int first = 0, last = count;
+    while (last - first >= 3) {
+        const int n = last - first;
+        const double centre = 0.5 * (static_cast<double>(v[first + (n - 1) / 2]) + v[first + n / 2]);
+        double sum = 0.0, squares = 0.0;
+        for (int i = first; i < last; ++i) {
+            sum += v[i] - centre;
+            squares += (v[i] - centre) * (v[i] - centre);
+        }
+        const auto deviation = [n](double s, double q) { return std::sqrt(std::max(0.0, (q - s * s / n) / (n - 1))); };
+        double s = deviation(sum, squares);
+        for (int round = 0; s > 0.0 && round < 50; ++round) {
+            const double bound = 1.5 * s;
+            double clampedSum = sum, clampedSquares = squares;
+            for (int i = first; i < last && v[i] - centre < -bound; ++i) {
+                clampedSum += -bound - (v[i] - centre);
+                clampedSquares += bound * bound - (v[i] - centre) * (v[i] - centre);
+            }
+            for (int i = last - 1; i >= first && v[i] - centre > bound; --i) {
+                clampedSum += bound - (v[i] - centre);
+                clampedSquares += bound * bound - (v[i] - centre) * (v[i] - centre);
+            }
+            const double next = 1.134 * deviation(clampedSum, clampedSquares);
+            const bool converged = std::abs(next - s) <= 5e-4 * s;
+            s = next;
+            if (converged)
+                break;
+        }
+        const int before = n;
+        while (first < last && centre - v[first] > lowKappa * s)
+            ++first;
+        while (last > first && v[last - 1] - centre > highKappa * s)
+            --last;
+        if (last - first == before)
+            break;
+    }
+    return {first, last};
+}
+
 } // namespace
 
 TEST(StudentT, QuantilesMatchTheTables) {
@@ -180,4 +223,49 @@ TEST(PixelRejection, PixelsRejectedTogetherKeepWhatEachKeepsAlone) {
                 EXPECT_EQ(together[p].last, alone.last) << "pixel " << p;
             }
         }
+}
+
+TEST(PixelRejection, WinsorizedKeepsWhatThePlainIterationKeeps) {
+    // Pixels near every kappa's edge: normal, heavy-tailed and lumpy samples, so that both the
+    // pixels the engine settles without iterating and those it iterates are compared. Each
+    // chunk of 256 pixels has one count, as a chunk of a night without blanks does.
+    constexpr std::size_t pixels = 256 * 18, chunk = 256;
+    std::mt19937 random(11);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    std::vector<float> sorted(20 * pixels);
+    std::vector<int> counts(pixels);
+    for (std::size_t p = 0; p < pixels; ++p) {
+        counts[p] = 3 + static_cast<int>(p / chunk);
+        std::vector<float> values(static_cast<std::size_t>(counts[p]));
+        for (float &v : values) {
+            const double x = normal(random);
+            v = static_cast<float>(p % 3 == 0 ? 1000.0 + 10.0 * x                        // normal
+                                   : p % 3 == 1 ? 1000.0 + 10.0 * x / (0.3 + std::abs(normal(random))) // heavy tails
+                                                : std::round(1000.0 + 2.0 * x));            // ties
+        }
+        std::sort(values.begin(), values.end());
+        for (std::size_t i = 0; i < values.size(); ++i)
+            sorted[i * pixels + p] = values[i];
+    }
+    struct Kappas { double low, high; };
+    for (const Kappas kappas : {Kappas{1.0, 1.0}, Kappas{2.0, 2.0}, Kappas{2.5, 3.5}, Kappas{3.0, 3.0}, Kappas{4.0, 1.5}}) {
+        SCOPED_TRACE(testing::Message() << "kappas " << kappas.low << " / " << kappas.high);
+        const PixelRejector rejector({RejectionMethod::Winsorized, kappas.low, kappas.high}, 20);
+        std::vector<KeptRange> kept(pixels);
+        for (std::size_t first = 0; first < pixels; first += chunk)
+            rejector.rejectChunk(sorted.data() + first, pixels, counts.data() + first, chunk, kept.data() + first);
+        int trimmed = 0;
+        for (std::size_t p = 0; p < pixels; ++p) {
+            std::vector<float> column(static_cast<std::size_t>(counts[p]));
+            for (std::size_t i = 0; i < column.size(); ++i)
+                column[i] = sorted[i * pixels + p];
+            const KeptRange plain = plainWinsorized(column.data(), counts[p], kappas.low, kappas.high);
+            ASSERT_EQ(kept[p].first, plain.first) << "pixel " << p;
+            ASSERT_EQ(kept[p].last, plain.last) << "pixel " << p;
+            trimmed += plain.last - plain.first != counts[p];
+        }
+        // Both kinds of pixel occur: some lose values, most keep them all.
+        EXPECT_GT(trimmed, 50);
+        EXPECT_LT(trimmed, static_cast<int>(pixels) - 50);
+    }
 }
