@@ -85,7 +85,8 @@ std::vector<unsigned char> keepingEverything(const float *sorted, std::size_t st
     }
     // One step of the iteration from each pixel's level: the values beyond the bound are
     // pulled in to it, the lowest first and then the highest first, as the iteration adds
-    // them (a value within the bound adds a zero).
+    // them (a value within the bound adds a zero). Only the values below the median can lie
+    // beyond the low bound, and only those above it beyond the high one.
     const auto clampRow = [&](int i, double side) {
         const double *d = differencesOf(i);
         for (std::size_t p = 0; p < pixels; ++p) {
@@ -95,9 +96,9 @@ std::vector<unsigned char> keepingEverything(const float *sorted, std::size_t st
             squares[p] += beyond * (bound * bound - d[p] * d[p]);
         }
     };
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n / 2; ++i)
         clampRow(i, -1.0);
-    for (int i = n - 1; i >= 0; --i)
+    for (int i = n - 1; i > (n - 1) / 2; --i)
         clampRow(i, 1.0);
     constexpr double correctionSquared = winsorizedCorrection * winsorizedCorrection;
     for (std::size_t p = 0; p < pixels; ++p) {
