@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <string>
 #include <system_error>
+#include <utility>
+
+#include <sys/mman.h>
 
 #include <unistd.h>
 
@@ -76,13 +79,34 @@ void FrameStore::putRows(std::size_t slot, int firstRow, int rowCount, const flo
                                                      " of the combine in " + folder_.string() + " (is it full?)");
 }
 
-void FrameStore::readRows(std::size_t slot, int firstRow, int rowCount, float *out) const {
+FrameStore::MappedRows::MappedRows(MappedRows &&other) noexcept
+    : base_(std::exchange(other.base_, nullptr)), length_(other.length_), rows_(other.rows_) {}
+
+FrameStore::MappedRows::~MappedRows() {
+    if (base_)
+        ::munmap(base_, length_);
+}
+
+// Mapped, not read: the combine reads the parked frames several times over, and a copy of
+// every row out of the cache costs more than mapping it. The files are this store's own,
+// unlinked at once, so nothing can cut them short under the mapping.
+FrameStore::MappedRows FrameStore::mapRows(std::size_t slot, int firstRow, int rowCount) const {
     std::FILE *file = files_[slot].get();
-    const std::size_t count = static_cast<std::size_t>(rowCount) * static_cast<std::size_t>(width_);
-    if (!file || firstRow < 0 || firstRow + rowCount > height_ || std::fseek(file, offsetOf(firstRow, width_), SEEK_SET) != 0 ||
-        std::fread(out, sizeof(float), count, file) != count)
-        throw standardError(err::PathFileAccess,
-                            "cannot read back the temporary file of frame " + std::to_string(slot + 1) + " of the combine");
+    const auto fail = [slot] {
+        return standardError(err::PathFileAccess,
+                             "cannot read back the temporary file of frame " + std::to_string(slot + 1) + " of the combine");
+    };
+    if (!file || firstRow < 0 || rowCount <= 0 || firstRow + rowCount > height_)
+        throw fail();
+    // A mapping starts on a page: the rows begin somewhere in the first one.
+    static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const auto offset = static_cast<std::size_t>(offsetOf(firstRow, width_));
+    const std::size_t start = offset / page * page;
+    const std::size_t length = offset - start + static_cast<std::size_t>(rowCount) * width_ * sizeof(float);
+    void *base = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, ::fileno(file), static_cast<off_t>(start));
+    if (base == MAP_FAILED)
+        throw fail();
+    return MappedRows(base, length, reinterpret_cast<const float *>(static_cast<const char *>(base) + (offset - start)));
 }
 
 } // namespace engine

@@ -25,8 +25,26 @@ public:
     /// slots may be written from different threads. Raises 75 when the temporary file cannot
     /// be written (disk full).
     void putRows(std::size_t slot, int firstRow, int rowCount, const float *rows);
-    /// Reads rows [firstRow, firstRow + rowCount) of a slot into out.
-    void readRows(std::size_t slot, int firstRow, int rowCount, float *out) const;
+    /// Rows of a slot's frame mapped into memory straight from the operating system's cache,
+    /// without a copy; unmapped when this goes.
+    class MappedRows {
+    public:
+        MappedRows(void *base, std::size_t length, const float *rows) : base_(base), length_(length), rows_(rows) {}
+        MappedRows(MappedRows &&other) noexcept;
+        MappedRows(const MappedRows &) = delete;
+        MappedRows &operator=(const MappedRows &) = delete;
+        MappedRows &operator=(MappedRows &&) = delete;
+        ~MappedRows();
+        const float *rows() const { return rows_; }
+
+    private:
+        void *base_;
+        std::size_t length_;
+        const float *rows_;
+    };
+
+    /// Rows [firstRow, firstRow + rowCount) of a slot, once every row of it is written.
+    MappedRows mapRows(std::size_t slot, int firstRow, int rowCount) const;
 
 private:
     struct Closer {

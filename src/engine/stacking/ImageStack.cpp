@@ -22,7 +22,7 @@
 namespace engine {
 namespace {
 
-/// Rows of every frame held at once while combining: about this many bytes in all.
+/// Rows of every frame mapped at once while combining: about this many bytes in all.
 constexpr std::size_t blockBytes = std::size_t{32} << 20;
 constexpr std::size_t historyText = 72; // characters after "HISTORY "
 constexpr int bandRows = 128;             // rows resampled and parked at a time
@@ -281,10 +281,6 @@ StoredCombine combineStored(const FrameStore &store, const std::vector<std::size
     }
     const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(float) * slots.size();
     const int blockRows = static_cast<int>(std::clamp<std::size_t>(blockBytes / rowBytes, 1, height));
-    std::vector<std::vector<float>> blocks(slots.size(), std::vector<float>(static_cast<std::size_t>(blockRows) * width));
-    std::vector<const float *> starts;
-    for (const auto &block : blocks)
-        starts.push_back(block.data());
     const StackMethod method = options.method;
     std::optional<PixelRejector> rejector;
     if (rejects(method))
@@ -297,9 +293,10 @@ StoredCombine combineStored(const FrameStore &store, const std::vector<std::size
     const float count = static_cast<float>(slots.size());
     for (int firstRow = 0; firstRow < height; firstRow += blockRows) {
         const int rows = std::min(blockRows, height - firstRow);
-        parallelFor(static_cast<std::ptrdiff_t>(slots.size()), [&](std::ptrdiff_t i) {
-            store.readRows(slots[static_cast<std::size_t>(i)], firstRow, rows, blocks[static_cast<std::size_t>(i)].data());
-        });
+        std::vector<FrameStore::MappedRows> blocks;
+        std::vector<const float *> starts;
+        for (std::size_t slot : slots)
+            starts.push_back(blocks.emplace_back(store.mapRows(slot, firstRow, rows)).rows());
         const std::size_t pixels = static_cast<std::size_t>(rows) * width;
         float *out = result.image.row(firstRow);
         if (plain)

@@ -8,6 +8,7 @@
 #include "engine/fits/FilePattern.h"
 #include "engine/registration/FrameWarp.h"
 #include "engine/stacking/FrameCombiner.h"
+#include "engine/stacking/FrameStore.h"
 #include "engine/stacking/ImageStack.h"
 #include "fits/SyntheticFits.h"
 
@@ -311,6 +312,35 @@ public:
 private:
     std::optional<std::string> old_;
 };
+
+// Rows of a width that is no multiple of a page start anywhere within one: each mapping must
+// still give exactly the rows asked for, of the slot asked for.
+TEST(FrameStore, GivesBackTheRowsOfEachSlotWhereverTheyStartInAPage) {
+    TemporaryFolder folder;
+    const TemporaryFolderSetting setting(folder.path().string());
+    constexpr int width = 1001, height = 40;
+    const auto value = [](std::size_t slot, int x, int y) { return static_cast<float>(slot * 100000 + y * 1000 + x); };
+    struct Span { int first, rows; };
+    engine::FrameStore store(2, width, height);
+    for (std::size_t slot : {std::size_t{1}, std::size_t{0}})
+        for (const Span band : {Span{24, 16}, Span{0, 8}, Span{8, 16}}) { // out of order, as resampling bands finish
+            std::vector<float> rows(static_cast<std::size_t>(band.rows) * width);
+            for (int y = 0; y < band.rows; ++y)
+                for (int x = 0; x < width; ++x)
+                    rows[static_cast<std::size_t>(y) * width + x] = value(slot, x, band.first + y);
+            store.putRows(slot, band.first, band.rows, rows.data());
+        }
+    for (std::size_t slot : {std::size_t{0}, std::size_t{1}})
+        for (const Span span : {Span{0, 40}, Span{1, 1}, Span{5, 7}, Span{17, 23}, Span{39, 1}}) {
+            SCOPED_TRACE(testing::Message() << "slot " << slot << ", rows " << span.first << " + " << span.rows);
+            const engine::FrameStore::MappedRows mapped = store.mapRows(slot, span.first, span.rows);
+            for (int y = 0; y < span.rows; ++y)
+                for (const int x : {0, 1, width / 2, width - 1})
+                    ASSERT_EQ(mapped.rows()[static_cast<std::size_t>(y) * width + x], value(slot, x, span.first + y));
+        }
+    for (const Span span : {Span{-1, 2}, Span{39, 2}, Span{3, 0}})
+        EXPECT_EQ(errorOf([&] { store.mapRows(0, span.first, span.rows); }).number(), engine::err::PathFileAccess);
+}
 
 // Aligned frames are parked in TMPDIR. A combine that cannot fit there stops before it reads a
 // frame, naming the folder and the sizes, instead of failing after minutes of work.
