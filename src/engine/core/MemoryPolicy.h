@@ -1,6 +1,13 @@
 #pragma once
 
+#include <cstddef>
+
 namespace engine {
+
+/// The most bytes handed to the system in one write to a file. A larger write lets the file
+/// cache take its memory in large blocks, which on virtual machines often costs several
+/// times the copy itself (640 MB written in pieces of 1 MiB: 0.13 s; of 32 MiB: 0.2 to 0.8 s).
+constexpr std::size_t fileWritePiece = std::size_t{1} << 20;
 
 /// Keeps the memory of freed frames in the process for the next frame instead of returning
 /// it to the system after every free. A frame of 2048 x 2048 floats is 4096 fresh pages,

@@ -1,6 +1,7 @@
 #include "engine/fits/FitsFile.h"
 
 #include "engine/core/ErrorNumbers.h"
+#include "engine/core/MemoryPolicy.h"
 #include "engine/core/ParallelRows.h"
 #include "engine/fits/PixelFile.h"
 #include "engine/fits/StoredPixels.h"
@@ -542,9 +543,13 @@ std::string clippingHistory(const ClippedPixels &clipped) {
 }
 
 /// The stored bytes go to the data unit as they are (a table of one row to cfitsio), not
-/// through cfitsio's conversion and byte swap.
+/// through cfitsio's conversion and byte swap; a piece at a time, as cfitsio writes a large
+/// piece in one go.
 void writePixels(fitsfile *file, const Stored16 &stored, int &status) {
-    fits_write_tblbytes(file, 1, 1, static_cast<LONGLONG>(stored.size), stored.bytes.get(), &status);
+    for (std::size_t done = 0; done < stored.size && status == 0; done += fileWritePiece)
+        fits_write_tblbytes(file, 1, static_cast<LONGLONG>(done) + 1,
+                            static_cast<LONGLONG>(std::min(fileWritePiece, stored.size - done)), stored.bytes.get() + done,
+                            &status);
 }
 
 /// The cards cfitsio writes itself when it creates an image (e.g. its two COMMENT lines

@@ -1,7 +1,10 @@
 #include "engine/stacking/FrameStore.h"
 
 #include "engine/core/ErrorNumbers.h"
+#include "engine/core/MemoryPolicy.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -9,14 +12,13 @@
 #include <utility>
 
 #include <sys/mman.h>
-
 #include <unistd.h>
 
 namespace engine {
 namespace {
 
-long offsetOf(int firstRow, int width) {
-    return static_cast<long>(static_cast<std::size_t>(firstRow) * static_cast<std::size_t>(width) * sizeof(float));
+std::size_t offsetOf(int firstRow, int width) {
+    return static_cast<std::size_t>(firstRow) * static_cast<std::size_t>(width) * sizeof(float);
 }
 
 /// TMPDIR when set, else /tmp: where the user expects temporary files (std::tmpfile ignores TMPDIR).
@@ -55,26 +57,46 @@ FrameStore::FrameStore(std::size_t slots, int width, int height)
                                 " is free there (TMPDIR chooses another folder)");
 }
 
+FrameStore::Descriptor &FrameStore::Descriptor::operator=(Descriptor &&other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+FrameStore::Descriptor::~Descriptor() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
 // An anonymous file: its name goes at once, so nothing is left behind even after a crash.
-std::FILE *FrameStore::createFile() const {
+FrameStore::Descriptor FrameStore::createFile() const {
     std::string name = (folder_ / "morvane-frame-XXXXXX").string();
-    const int descriptor = ::mkstemp(name.data());
-    if (descriptor < 0)
-        return nullptr;
-    ::unlink(name.c_str());
-    std::FILE *file = ::fdopen(descriptor, "w+b");
-    if (!file)
-        ::close(descriptor);
+    Descriptor file(::mkstemp(name.data()));
+    if (file.get() >= 0)
+        ::unlink(name.c_str());
     return file;
 }
 
 void FrameStore::putRows(std::size_t slot, int firstRow, int rowCount, const float *rows) {
-    if (!files_[slot])
-        files_[slot].reset(createFile());
-    std::FILE *file = files_[slot].get();
-    const std::size_t count = static_cast<std::size_t>(rowCount) * static_cast<std::size_t>(width_);
-    if (!file || std::fseek(file, offsetOf(firstRow, width_), SEEK_SET) != 0 ||
-        std::fwrite(rows, sizeof(float), count, file) != count || std::fflush(file) != 0)
+    if (files_[slot].get() < 0)
+        files_[slot] = createFile();
+    const int fd = files_[slot].get();
+    const auto *bytes = reinterpret_cast<const char *>(rows);
+    const std::size_t size = static_cast<std::size_t>(rowCount) * static_cast<std::size_t>(width_) * sizeof(float);
+    const auto offset = offsetOf(firstRow, width_);
+    std::size_t done = 0;
+    while (fd >= 0 && done < size) {
+        const ssize_t written = ::pwrite(fd, bytes + done, std::min(fileWritePiece, size - done),
+                                         static_cast<off_t>(offset + done));
+        if (written > 0)
+            done += static_cast<std::size_t>(written);
+        else if (!(written < 0 && errno == EINTR))
+            break;
+    }
+    if (done < size)
         throw standardError(err::PathFileAccess, "cannot write a temporary file for frame " + std::to_string(slot + 1) +
                                                      " of the combine in " + folder_.string() + " (is it full?)");
 }
@@ -91,19 +113,19 @@ FrameStore::MappedRows::~MappedRows() {
 // every row out of the cache costs more than mapping it. The files are this store's own,
 // unlinked at once, so nothing can cut them short under the mapping.
 FrameStore::MappedRows FrameStore::mapRows(std::size_t slot, int firstRow, int rowCount) const {
-    std::FILE *file = files_[slot].get();
+    const int fd = files_[slot].get();
     const auto fail = [slot] {
         return standardError(err::PathFileAccess,
                              "cannot read back the temporary file of frame " + std::to_string(slot + 1) + " of the combine");
     };
-    if (!file || firstRow < 0 || rowCount <= 0 || firstRow + rowCount > height_)
+    if (fd < 0 || firstRow < 0 || rowCount <= 0 || firstRow + rowCount > height_)
         throw fail();
     // A mapping starts on a page: the rows begin somewhere in the first one.
     static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const auto offset = static_cast<std::size_t>(offsetOf(firstRow, width_));
+    const auto offset = offsetOf(firstRow, width_);
     const std::size_t start = offset / page * page;
     const std::size_t length = offset - start + static_cast<std::size_t>(rowCount) * width_ * sizeof(float);
-    void *base = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, ::fileno(file), static_cast<off_t>(start));
+    void *base = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(start));
     if (base == MAP_FAILED)
         throw fail();
     return MappedRows(base, length, reinterpret_cast<const float *>(static_cast<const char *>(base) + (offset - start)));

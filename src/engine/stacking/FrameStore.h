@@ -3,9 +3,8 @@
 #include "engine/core/Image.h"
 
 #include <cstddef>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -47,14 +46,26 @@ public:
     MappedRows mapRows(std::size_t slot, int firstRow, int rowCount) const;
 
 private:
-    struct Closer {
-        void operator()(std::FILE *file) const { std::fclose(file); }
+    /// A file descriptor, closed when this goes; -1 for none.
+    class Descriptor {
+    public:
+        Descriptor() = default;
+        Descriptor(Descriptor &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+        Descriptor(const Descriptor &) = delete;
+        Descriptor &operator=(const Descriptor &) = delete;
+        Descriptor &operator=(Descriptor &&other) noexcept;
+        ~Descriptor();
+        explicit Descriptor(int fd) : fd_(fd) {}
+        int get() const { return fd_; }
+
+    private:
+        int fd_ = -1;
     };
-    std::FILE *createFile() const;
+    Descriptor createFile() const;
 
     int width_, height_;
     std::filesystem::path folder_;
-    std::vector<std::unique_ptr<std::FILE, Closer>> files_;
+    std::vector<Descriptor> files_;
 };
 
 } // namespace engine

@@ -296,16 +296,18 @@ TEST(FitsWrite, RoundsAndClipsToUnsigned16Bits) {
 
 TEST(FitsWrite, SixteenBitDataUnitIsTheOneCfitsioWrites) {
     // Whole 16-bit values of the full range, so that both writers store the same numbers:
-    // the data units, their padding included, must match byte for byte.
+    // the data units, their padding included, must match byte for byte. Over two megabytes of
+    // them, more than the save hands to the system in one piece.
     TemporaryFolder folder;
-    const Image image = testfits::makeImage(301, 97, [](int x, int y) { return (x * 7919 + y * 104729) % 65536; });
+    constexpr int width = 1201, height = 997;
+    const Image image = testfits::makeImage(width, height, [](int x, int y) { return (x * 7919 + y * 104729) % 65536; });
     const auto ours = folder.file("ours.fit");
     const auto theirs = folder.file("theirs.fit");
     engine::writeFits16(ours, image, {}, 0, 65535);
     testfits::writeFits(theirs, image, 16, {}, 32768);
 
     const std::string ourBytes = fileText(ours), theirBytes = fileText(theirs);
-    const std::size_t dataUnit = (301 * 97 * 2 + 2879) / 2880 * 2880;
+    const std::size_t dataUnit = (width * height * 2 + 2879) / 2880 * 2880;
     ASSERT_EQ(ourBytes.size() % 2880, 0u);
     ASSERT_GT(ourBytes.size(), dataUnit);
     ASSERT_GT(theirBytes.size(), dataUnit);
