@@ -44,7 +44,7 @@ std::string sizeText(std::uintmax_t bytes) {
 } // namespace
 
 FrameStore::FrameStore(std::size_t slots, int width, int height)
-    : width_(width), height_(height), folder_(temporaryFolder()), files_(slots) {
+    : width_(width), height_(height), folder_(temporaryFolder()), files_(slots, -1) {
     const std::uintmax_t needed = static_cast<std::uintmax_t>(slots) * static_cast<std::uintmax_t>(width) *
                                   static_cast<std::uintmax_t>(height) * sizeof(float);
     std::error_code error;
@@ -57,33 +57,25 @@ FrameStore::FrameStore(std::size_t slots, int width, int height)
                                 " is free there (TMPDIR chooses another folder)");
 }
 
-FrameStore::Descriptor &FrameStore::Descriptor::operator=(Descriptor &&other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-FrameStore::Descriptor::~Descriptor() {
-    if (fd_ >= 0)
-        ::close(fd_);
+FrameStore::~FrameStore() {
+    for (const int fd : files_)
+        if (fd >= 0)
+            ::close(fd);
 }
 
 // An anonymous file: its name goes at once, so nothing is left behind even after a crash.
-FrameStore::Descriptor FrameStore::createFile() const {
+int FrameStore::createFile() const {
     std::string name = (folder_ / "morvane-frame-XXXXXX").string();
-    Descriptor file(::mkstemp(name.data()));
-    if (file.get() >= 0)
+    const int fd = ::mkstemp(name.data());
+    if (fd >= 0)
         ::unlink(name.c_str());
-    return file;
+    return fd;
 }
 
 void FrameStore::putRows(std::size_t slot, int firstRow, int rowCount, const float *rows) {
-    if (files_[slot].get() < 0)
+    if (files_[slot] < 0)
         files_[slot] = createFile();
-    const int fd = files_[slot].get();
+    const int fd = files_[slot];
     const auto *bytes = reinterpret_cast<const char *>(rows);
     const std::size_t size = static_cast<std::size_t>(rowCount) * static_cast<std::size_t>(width_) * sizeof(float);
     const auto offset = offsetOf(firstRow, width_);
@@ -113,7 +105,7 @@ FrameStore::MappedRows::~MappedRows() {
 // every row out of the cache costs more than mapping it. The files are this store's own,
 // unlinked at once, so nothing can cut them short under the mapping.
 FrameStore::MappedRows FrameStore::mapRows(std::size_t slot, int firstRow, int rowCount) const {
-    const int fd = files_[slot].get();
+    const int fd = files_[slot];
     const auto fail = [slot] {
         return standardError(err::PathFileAccess,
                              "cannot read back the temporary file of frame " + std::to_string(slot + 1) + " of the combine");

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <utility>
 #include <vector>
 
 namespace engine {
@@ -19,6 +18,9 @@ public:
     /// every slot's frame, before anything is written: better at once than after minutes of
     /// aligning.
     FrameStore(std::size_t slots, int width, int height);
+    ~FrameStore();
+    FrameStore(const FrameStore &) = delete;
+    FrameStore &operator=(const FrameStore &) = delete;
 
     /// Writes rows [firstRow, firstRow + rowCount) of a slot's frame, in any order. Different
     /// slots may be written from different threads. Raises 75 when the temporary file cannot
@@ -46,26 +48,11 @@ public:
     MappedRows mapRows(std::size_t slot, int firstRow, int rowCount) const;
 
 private:
-    /// A file descriptor, closed when this goes; -1 for none.
-    class Descriptor {
-    public:
-        Descriptor() = default;
-        Descriptor(Descriptor &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-        Descriptor(const Descriptor &) = delete;
-        Descriptor &operator=(const Descriptor &) = delete;
-        Descriptor &operator=(Descriptor &&other) noexcept;
-        ~Descriptor();
-        explicit Descriptor(int fd) : fd_(fd) {}
-        int get() const { return fd_; }
-
-    private:
-        int fd_ = -1;
-    };
-    Descriptor createFile() const;
+    int createFile() const;
 
     int width_, height_;
     std::filesystem::path folder_;
-    std::vector<Descriptor> files_;
+    std::vector<int> files_; // descriptors, -1 until a slot's first rows come
 };
 
 } // namespace engine
