@@ -100,10 +100,6 @@ void describeCombination(CombinedFrame &result, const std::vector<FitsImageReade
     }
 }
 
-/// Pixels combined together: their values across the frames fit in the first-level cache,
-/// and every step runs over the chunk's pixels with SIMD.
-constexpr std::size_t chunkPixels = 256;
-
 /// The steps of a sorting network on which the middle position(s) depend: they select the
 /// median of every pixel.
 std::vector<Comparator> medianSteps(const std::vector<Comparator> &sorting, std::size_t count) {
@@ -146,7 +142,7 @@ bool gatherChunk(const std::vector<const float *> &frames, const std::vector<flo
 /// The median of every pixel of a chunk without blanks, by the network.
 void medianOfChunk(const std::vector<Comparator> &network, std::size_t frameCount, float *scratch,
                    std::size_t length, float *out) {
-    applyNetwork<chunkPixels>(network, scratch);
+    applyNetwork(network, scratch);
     const float *upper = scratch + (frameCount / 2) * chunkPixels;
     const float *lower = scratch + ((frameCount - 1) / 2) * chunkPixels;
     for (std::size_t p = 0; p < length; ++p)
@@ -170,7 +166,7 @@ void combineChunkWithBlanks(const std::vector<Comparator> &sorting, std::size_t 
     }
     const float blank = std::numeric_limits<float>::quiet_NaN();
     if (method == CombineMethod::Median) {
-        applyNetwork<chunkPixels>(sorting, scratch);
+        applyNetwork(sorting, scratch);
         for (std::size_t p = 0; p < length; ++p) {
             const auto n = static_cast<std::size_t>(counts[p]);
             if (n == 0) {

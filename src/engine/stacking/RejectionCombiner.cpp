@@ -10,9 +10,6 @@
 namespace engine {
 namespace {
 
-/// Pixels sorted together: their values across the frames stay in the first-level cache.
-constexpr std::size_t chunkPixels = 256;
-
 /// One thread's working space, allocated once per block, never per pixel.
 struct ChunkSpace {
     explicit ChunkSpace(std::size_t frameCount) : values(frameCount * chunkPixels), sorted(frameCount * chunkPixels) {}
@@ -70,7 +67,7 @@ void combineRejectingBlock(const std::vector<const float *> &frames, std::size_t
             const std::size_t first = static_cast<std::size_t>(chunk) * chunkPixels;
             const std::size_t length = std::min(chunkPixels, pixelCount - first);
             gather(frames, first, length, space);
-            applyNetwork<chunkPixels>(sorting, space.sorted.data());
+            applyNetwork(sorting, space.sorted.data());
             if (combine.rejector)
                 combine.rejector->rejectChunk(space.sorted.data(), chunkPixels, space.finite.data(), length,
                                               space.kept.data());
