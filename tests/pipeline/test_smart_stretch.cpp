@@ -24,7 +24,7 @@ public:
 /// An image holding the given values, one pixel each, in a single row.
 engine::Image imageOf(const std::vector<float> &values) {
     engine::Image image(static_cast<int>(values.size()), 1);
-    image.pixels = values;
+    image.pixels.assign(values.begin(), values.end());
     return image;
 }
 

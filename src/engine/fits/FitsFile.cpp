@@ -425,7 +425,7 @@ void FitsImageReader::readRows(int firstRow, int rowCount, float *out, int plane
 Image FitsImageReader::readImage() const {
     Image image;
     try {
-        image = Image(impl_->width, impl_->height);
+        image = Image::unfilled(impl_->width, impl_->height);
     } catch (const std::bad_alloc &) {
         throw standardError(err::OutOfMemory, "reading " + impl_->path);
     }
@@ -438,7 +438,7 @@ std::vector<Image> FitsImageReader::readPlanes() const {
     planes.push_back(readImage());
     try {
         for (int plane = 1; plane < impl_->planes; ++plane)
-            planes.emplace_back(impl_->width, impl_->height);
+            planes.push_back(Image::unfilled(impl_->width, impl_->height));
     } catch (const std::bad_alloc &) {
         throw standardError(err::OutOfMemory, "reading " + impl_->path);
     }

@@ -275,7 +275,7 @@ CombinedFrame combineFrames(const std::vector<FitsImageReader> &frames, const st
         request.scaleToCommonMedian ? commonMedianGains(frames, paths, request) : std::vector<float>{};
     const Image *offset = request.scaleToCommonMedian ? request.levelOffset : nullptr;
 
-    result.image = Image(width, height);
+    result.image = Image::unfilled(width, height); // every band is combined into it
     const std::size_t rowPixels = static_cast<std::size_t>(width);
     const std::size_t rowBytes = rowPixels * sizeof(float) * frames.size();
     const int bandRows = static_cast<int>(std::clamp<std::size_t>(bandBytes / rowBytes, 1, height));

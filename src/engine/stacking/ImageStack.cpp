@@ -274,10 +274,10 @@ StoredCombine combineStored(const FrameStore &store, const std::vector<std::size
                             const CombineOptions &options, const std::vector<float> &weights, Progress *progress) {
     ProgressScope rowsCombined(progress, Progress::Activity::CombiningRows, height);
     StoredCombine result;
-    result.image = Image(width, height);
+    result.image = Image::unfilled(width, height); // every block is combined into it
     if (options.rejectionMaps && rejects(options.method)) {
-        result.rejectedLow = Image(width, height);
-        result.rejectedHigh = Image(width, height);
+        result.rejectedLow = Image::unfilled(width, height);
+        result.rejectedHigh = Image::unfilled(width, height);
     }
     const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(float) * slots.size();
     const int blockRows = static_cast<int>(std::clamp<std::size_t>(blockBytes / rowBytes, 1, height));

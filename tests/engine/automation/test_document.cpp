@@ -165,7 +165,7 @@ TEST_F(DocumentTest, StretchBringsTheBrightestPixelTo65535) {
     document->Stretch(0, 1, 2, 0);
 
     const double factor = 65535.0 / 100000.0;
-    EXPECT_EQ(document->imageArray().pixels, (std::vector<float>{static_cast<float>(-100 * factor),
+    EXPECT_EQ(document->imageArray().pixels, (engine::Pixels{static_cast<float>(-100 * factor),
                                                                   static_cast<float>(50000 * factor), 65535.0f}));
     // The display keeps showing the same part of the range.
     EXPECT_FLOAT_EQ(document->StretchMin(), minBefore * factor);
@@ -175,7 +175,7 @@ TEST_F(DocumentTest, StretchBringsTheBrightestPixelTo65535) {
 
     document->assign(Image(2, 2, -3.0f), {});
     document->Stretch(0, 1, 2, 0);
-    EXPECT_EQ(document->imageArray().pixels, std::vector<float>(4, -3.0f)) << "nothing bright to stretch";
+    EXPECT_EQ(document->imageArray().pixels, engine::Pixels(4, -3.0f)) << "nothing bright to stretch";
 }
 
 TEST_F(DocumentTest, AssignTakesLimitsFromTheNewPixels) {

@@ -55,7 +55,7 @@ void writeExtensionFrame(const std::string &path, const std::vector<std::string>
     fits_create_img(file, FLOAT_IMG, 2, axes, &status);
     for (const auto &text : extensionCards)
         fits_write_record(file, text.c_str(), &status);
-    std::vector<float> values(image.pixels);
+    std::vector<float> values(image.pixels.begin(), image.pixels.end());
     fits_write_img(file, TFLOAT, 1, static_cast<LONGLONG>(values.size()), values.data(), &status);
     fits_close_file(file, &status);
     ASSERT_EQ(status, 0);
@@ -146,7 +146,7 @@ TEST(FitsFaults, ExtensionsOfUnknownTypeAreNotTakenForTheImage) {
     const std::string both = folder.file("unknown then image.fits");
     rawfits::write(both, rawfits::header(primary) + extension("XZQ-EXTN") + rawfits::zeroData(8) +
                              extension("IMAGE   ") + pixels);
-    EXPECT_EQ(FitsImageReader(both).readImage().pixels, (std::vector<float>{1, 2, 3, 4}));
+    EXPECT_EQ(FitsImageReader(both).readImage().pixels, (engine::Pixels{1, 2, 3, 4}));
 
     const std::string onlyUnknown = folder.file("unknown only.fits");
     rawfits::write(onlyUnknown, rawfits::header(primary) + extension("XZQ-EXTN") + pixels);

@@ -91,7 +91,7 @@ TEST(FitsRead, FramesOfManyChunksReadAsCfitsioScalesThem) {
             testfits::makeImage(300, 250, [&](int, int) { return std::nearbyint(stored(random)) * c.bscale + c.bzero; });
         const auto path = folder.file("frame.fit");
         testfits::writeFits(path, written, c.bitpix, {}, c.bzero, c.bscale);
-        std::vector<float> expected;
+        engine::Pixels expected;
         for (const double value : testfits::readPixelsWithCfitsio(path))
             expected.push_back(static_cast<float>(value));
 
@@ -281,7 +281,7 @@ TEST(FitsWrite, RoundsAndClipsToUnsigned16Bits) {
                                        70000.0f, nan, 65535.0f, 2.5f, 65534.5f, inf, -inf};
     const std::vector<double> expected = {0, 0, 0, 1, 2, 1234, 65535, 65535, 0, 65535, 2, 65534, 65535, 0};
     Image image(7, 2);
-    image.pixels = values;
+    image.pixels.assign(values.begin(), values.end());
 
     engine::writeFits16(path, image, {}, 0, 65535);
 

@@ -100,7 +100,7 @@ struct SpoiledNight {
                 spoil(pixel(random), pixel(random), hit(random));
             spoiled.push_back(std::move(frame));
         }
-        std::vector<float> sample(clean.front().pixels);
+        std::vector<float> sample(clean.front().pixels.begin(), clean.front().pixels.end());
         noise = engine::robustLevel(sample).sigma;
     }
 };

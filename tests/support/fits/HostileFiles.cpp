@@ -68,7 +68,7 @@ void writeCompressedClaimingHugeImage(const std::string &path, const Image &samp
 std::function<void(const Document &, const std::string &)> pixelsAsCfitsioReadsThem(const std::string &name) {
     return [name](const Document &document, const std::string &path) {
         const std::vector<double> expected = testfits::readPixelsWithCfitsio(path);
-        const std::vector<float> &pixels = document.imageArray().pixels;
+        const engine::Pixels &pixels = document.imageArray().pixels;
         ASSERT_EQ(pixels.size(), expected.size()) << name;
         for (std::size_t i = 0; i < pixels.size(); ++i)
             ASSERT_EQ(pixels[i], static_cast<float>(expected[i])) << name << " pixel " << i;
@@ -122,7 +122,7 @@ std::vector<HostileFile> table(const Image &sample) {
     blanks.pixels[2] = -std::numeric_limits<float>::infinity();
     files.push_back({"nan and inf.fit", [blanks](const std::string &p) { testfits::writeFits(p, blanks); }, 0, w, h,
                      [sample](const Document &d, const std::string &) {
-                         const std::vector<float> &pixels = d.imageArray().pixels;
+                         const engine::Pixels &pixels = d.imageArray().pixels;
                          EXPECT_TRUE(std::isnan(pixels[0]));
                          EXPECT_EQ(pixels[1], std::numeric_limits<float>::infinity());
                          EXPECT_EQ(pixels[2], -std::numeric_limits<float>::infinity());
@@ -145,7 +145,7 @@ std::vector<HostileFile> table(const Image &sample) {
 
     files.push_back({"one pixel.fit", [](const std::string &p) { testfits::writeFits(p, Image(1, 1, 42.0f), 16); }, 0,
                      1, 1, [](const Document &d, const std::string &) {
-                         EXPECT_EQ(d.imageArray().pixels, std::vector<float>{42.0f});
+                         EXPECT_EQ(d.imageArray().pixels, engine::Pixels{42.0f});
                      }});
 
     files.push_back({"hierarch and continue.fit",

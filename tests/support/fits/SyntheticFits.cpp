@@ -57,7 +57,7 @@ void writeFitsExtension(const std::string &path, const engine::Image &image) {
     fits_create_img(file, FLOAT_IMG, 0, nullptr, &status);
     long axes[2] = {image.width, image.height};
     fits_create_img(file, FLOAT_IMG, 2, axes, &status);
-    std::vector<float> values(image.pixels);
+    std::vector<float> values(image.pixels.begin(), image.pixels.end());
     fits_write_img(file, TFLOAT, 1, static_cast<LONGLONG>(values.size()), values.data(), &status);
     fits_close_file(file, &status);
     check(status, "write " + path);
