@@ -103,7 +103,7 @@ std::vector<unsigned char> keepingEverything(const float *sorted, std::size_t st
     constexpr double correctionSquared = winsorizedCorrection * winsorizedCorrection;
     for (std::size_t p = 0; p < pixels; ++p) {
         const double next = correctionSquared * variance(sum[p], squares[p]);
-        keeps[p] = (level[p] > 0.0) & (start[p] > 0.0) & (next >= margin * margin * level[p] * level[p]);
+        keeps[p] = level[p] > 0.0 && start[p] > 0.0 && next >= margin * margin * level[p] * level[p];
     }
     return keeps;
 }
