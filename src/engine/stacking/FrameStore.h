@@ -30,7 +30,6 @@ public:
     /// without a copy; unmapped when this goes.
     class MappedRows {
     public:
-        MappedRows(void *base, std::size_t length, const float *rows) : base_(base), length_(length), rows_(rows) {}
         MappedRows(MappedRows &&other) noexcept;
         MappedRows(const MappedRows &) = delete;
         MappedRows &operator=(const MappedRows &) = delete;
@@ -39,6 +38,9 @@ public:
         const float *rows() const { return rows_; }
 
     private:
+        friend class FrameStore;
+        MappedRows(void *base, std::size_t length, const float *rows) : base_(base), length_(length), rows_(rows) {}
+
         void *base_;
         std::size_t length_;
         const float *rows_;

@@ -295,6 +295,7 @@ StoredCombine combineStored(const FrameStore &store, const std::vector<std::size
         const int rows = std::min(blockRows, height - firstRow);
         std::vector<FrameStore::MappedRows> blocks;
         std::vector<const float *> starts;
+        blocks.reserve(slots.size());
         for (std::size_t slot : slots)
             starts.push_back(blocks.emplace_back(store.mapRows(slot, firstRow, rows)).rows());
         const std::size_t pixels = static_cast<std::size_t>(rows) * width;
