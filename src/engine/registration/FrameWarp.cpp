@@ -218,14 +218,23 @@ void FrameWarper::warpRow(int firstRow, int row, float *line, RowKeys &keys) con
     std::fill(line, line + first, blank);
     std::fill(line + end, line + w, blank);
 
-    int *const keyGridX = keys.gridX.data(), *const keyGridY = keys.gridY.data(), *const keyNearX = keys.nearX.data(),
-               *const keyNearY = keys.nearY.data();
-    for (int x = first; x < end; ++x) {
-        keyGridX[x] = (gridX + gridStepX_[x]) >> (positionBits - tableBits);
-        keyGridY[x] = (gridY + gridStepY_[x]) >> (positionBits - tableBits);
-        // Truncation is the floor here, and takes (-0.5, 0) to 0.
-        keyNearX[x] = static_cast<int>(sampleX(x)) - x;
-        keyNearY[x] = static_cast<int>(sampleY(x));
+    int *__restrict const keyGridX = keys.gridX.data(), *__restrict const keyGridY = keys.gridY.data(),
+                        *__restrict const keyNearX = keys.nearX.data(), *__restrict const keyNearY = keys.nearY.data();
+    {
+        // Plain loops over unaliased arrays, which the compiler turns into vector operations.
+        const int *__restrict const stepX = gridStepX_.data(), *__restrict const stepY = gridStepY_.data();
+        const double *__restrict const columnX = columnX_.data(), *__restrict const columnY = columnY_.data();
+        const double tx = back.tx, ty = back.ty;
+        for (int x = first; x < end; ++x) {
+            keyGridX[x] = (gridX + stepX[x]) >> (positionBits - tableBits);
+            keyGridY[x] = (gridY + stepY[x]) >> (positionBits - tableBits);
+        }
+        // Truncation is the floor here, and takes (-0.5, 0) to 0. The sums are sampleX's and
+        // sampleY's, term for term.
+        for (int x = first; x < end; ++x) {
+            keyNearX[x] = static_cast<int>(columnX[x] + rowX + tx) - x;
+            keyNearY[x] = static_cast<int>(columnY[x] + rowY + ty);
+        }
     }
     keys.markChanges(first, end);
 
