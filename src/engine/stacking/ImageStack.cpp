@@ -164,8 +164,9 @@ struct ReferenceSky {
 };
 
 /// Resamples one plane (or leaves it where it is), levels it and parks it in a slot, a band
-/// of rows at a time: no second full-size copy of the plane. Each band is levelled and
-/// written while the next is resampled, so that the cores need not wait on the write.
+/// of rows at a time: no second full-size copy of the plane. The frames are prepared on
+/// every core at once, so the band is written here, not beside the next band's resampling:
+/// a thread per band only took turns with them, and cost its start.
 /// finite: the plane has no NaN or infinite pixel (as its frame's measuring found).
 void parkPlane(Image &image, const AffineTransform &transform, LinearLevel level, bool finite, FrameStore &store,
                std::size_t slot) {
@@ -174,12 +175,15 @@ void parkPlane(Image &image, const AffineTransform &transform, LinearLevel level
     std::optional<FrameWarper> warper;
     if (!isIdentity(transform))
         warper.emplace(image, transform, finite);
-    std::vector<float> bands[2];
-    for (std::vector<float> &band : bands)
-        band.resize(warper ? static_cast<std::size_t>(bandRows) * image.width : 0);
-    const auto levelAndPark = [&store, slot, scale, offset, width = image.width](int firstRow, int rows,
-                                                                                 float *pixels) {
-        const std::size_t n = static_cast<std::size_t>(rows) * width;
+    std::vector<float> band(warper ? static_cast<std::size_t>(bandRows) * image.width : 0);
+    for (int firstRow = 0; firstRow < image.height; firstRow += bandRows) {
+        const int rows = std::min(bandRows, image.height - firstRow);
+        float *pixels = image.row(firstRow);
+        if (warper) {
+            warper->warpRows(firstRow, rows, band.data());
+            pixels = band.data();
+        }
+        const std::size_t n = static_cast<std::size_t>(rows) * image.width;
         if (scale != 1.0f)
             for (std::size_t p = 0; p < n; ++p)
                 pixels[p] = pixels[p] * scale + offset; // NaN stays NaN
@@ -187,21 +191,7 @@ void parkPlane(Image &image, const AffineTransform &transform, LinearLevel level
             for (std::size_t p = 0; p < n; ++p)
                 pixels[p] += offset;
         store.putRows(slot, firstRow, rows, pixels);
-    };
-    std::future<void> parking; // the previous band's; destroyed (waited for) before the bands
-    for (int firstRow = 0, next = 0; firstRow < image.height; firstRow += bandRows, next = 1 - next) {
-        const int rows = std::min(bandRows, image.height - firstRow);
-        float *pixels = image.row(firstRow);
-        if (warper) {
-            warper->warpRows(firstRow, rows, bands[next].data());
-            pixels = bands[next].data();
-        }
-        if (parking.valid())
-            parking.get(); // its band is the one resampled into next time
-        parking = std::async(std::launch::async, levelAndPark, firstRow, rows, pixels);
     }
-    if (parking.valid())
-        parking.get();
 }
 
 /// A frame as read and measured: its planes, and what it is measured and aligned on (the
