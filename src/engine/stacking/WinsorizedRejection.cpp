@@ -16,6 +16,7 @@ constexpr double huberBound = 1.5;
 /// Brings the standard deviation of values winsorized at 1.5 sigma back to the sigma of a
 /// normal distribution.
 constexpr double winsorizedCorrection = 1.134;
+constexpr double correctionSquared = winsorizedCorrection * winsorizedCorrection;
 /// Huber's iteration stops when the deviation moves by no more than this fraction, or after
 /// maxRounds rounds.
 constexpr double tolerance = 5e-4;
@@ -33,6 +34,21 @@ double deviationOf(double sum, double squares, double n) {
     return std::sqrt(std::max(0.0, (squares - sum * sum / n) / (n - 1)));
 }
 
+/// The tests that settle a range without iterating compare deviations squared (no square
+/// roots in their loops) and widen their levels by this margin, which holds the comparisons'
+/// rounding many times over.
+constexpr double margin = 1.0 + 1e-6;
+
+double varianceOf(double sum, double squares, double n) {
+    return (squares - sum * sum / n) / (n - 1);
+}
+
+/// The smallest deviation, widened by the margin, that keeps a range's lowest and highest
+/// differences from its centre within their kappas.
+double keepingLevel(double lowest, double highest, double lowKappa, double highKappa) {
+    return margin * std::max(-lowest / lowKappa, highest / highKappa);
+}
+
 /// The same on two lanes: the same operations, so the same bits.
 Pair deviationOf(const Pair &sum, const Pair &squares, const Pair &n) {
     const Pair zero = cv::v_setzero_f64();
@@ -43,7 +59,8 @@ Pair deviationOf(const Pair &sum, const Pair &squares, const Pair &n) {
 /// Which pixels keep every value, told without iterating, for all the pixels at once (the
 /// loops run across pixels, side by side in vectors): on a night's stack, most pixels.
 /// Only for pixels that all hold the same number of values (no blanks): nearly every chunk
-/// of a night, and the loops need no per-pixel counts.
+/// of a night, and the loops need no per-pixel counts. Empty when the chunk's pixels differ
+/// in count or the kappas rule the test out.
 ///
 /// Widening the bound never narrows the winsorized deviation (clamping harder is a
 /// contraction), so a step of the iteration is monotone: if the deviation starts at or above
@@ -52,12 +69,11 @@ Pair deviationOf(const Pair &sum, const Pair &squares, const Pair &n) {
 /// beyond rounding), nothing is dropped whatever the iteration's last step.
 std::vector<unsigned char> keepingEverything(const float *sorted, std::size_t stride, const int *counts,
                                              std::size_t pixels, double lowKappa, double highKappa) {
-    std::vector<unsigned char> keeps(pixels, 0);
     const int n = pixels == 0 ? 0 : counts[0];
     if (n < 3 || !(lowKappa > 0.0 && highKappa > 0.0) ||
         std::any_of(counts, counts + pixels, [n](int count) { return count != n; }))
-        return keeps;
-    constexpr double margin = 1.0 + 1e-6;
+        return {};
+    std::vector<unsigned char> keeps(pixels, 0);
     const auto row = [&](int i) { return sorted + static_cast<std::size_t>(i) * stride; };
     std::vector<double> centre(pixels), sum(pixels, 0.0), squares(pixels, 0.0), level(pixels), start(pixels);
     const float *lowMiddle = row((n - 1) / 2), *highMiddle = row(n / 2);
@@ -75,13 +91,10 @@ std::vector<unsigned char> keepingEverything(const float *sorted, std::size_t st
             squares[p] += d[p] * d[p];
         }
     }
-    // Deviations are compared squared (the loops stay free of square roots); the margins
-    // hold the comparisons' rounding many times over.
-    const auto variance = [n](double sum, double squares) { return (squares - sum * sum / n) / (n - 1); };
     const double *lowest = differencesOf(0), *highest = differencesOf(n - 1);
     for (std::size_t p = 0; p < pixels; ++p) {
-        level[p] = margin * std::max(-lowest[p] / lowKappa, highest[p] / highKappa);
-        start[p] = variance(sum[p], squares[p]) >= margin * margin * level[p] * level[p] ? 1.0 : 0.0;
+        level[p] = keepingLevel(lowest[p], highest[p], lowKappa, highKappa);
+        start[p] = varianceOf(sum[p], squares[p], n) >= margin * margin * level[p] * level[p] ? 1.0 : 0.0;
     }
     // One step of the iteration from each pixel's level: the values beyond the bound are
     // pulled in to it, the lowest first and then the highest first, as the iteration adds
@@ -100,9 +113,8 @@ std::vector<unsigned char> keepingEverything(const float *sorted, std::size_t st
         clampRow(i, -1.0);
     for (int i = n - 1; i > (n - 1) / 2; --i)
         clampRow(i, 1.0);
-    constexpr double correctionSquared = winsorizedCorrection * winsorizedCorrection;
     for (std::size_t p = 0; p < pixels; ++p) {
-        const double next = correctionSquared * variance(sum[p], squares[p]);
+        const double next = correctionSquared * varianceOf(sum[p], squares[p], n);
         keeps[p] = level[p] > 0.0 && start[p] > 0.0 && next >= margin * margin * level[p] * level[p];
     }
     return keeps;
@@ -156,7 +168,9 @@ private:
             pixel_[l] = next_++;
             first_[l] = 0;
             last_[l] = counts_[pixel_[l]];
-            if (last_[l] >= 3 && !keepsEverything_[pixel_[l]] && startPass(l))
+            // A pixel the chunk's test could not settle is not tested again here.
+            const bool tested = !keepsEverything_.empty();
+            if (last_[l] >= 3 && !(tested && keepsEverything_[pixel_[l]]) && startPass(l, tested))
                 return;
             finish(l);
         }
@@ -166,9 +180,10 @@ private:
     void finish(int l) { kept_[pixel_[l]] = {first_[l], last_[l]}; }
 
     /// Centres lane l's range on its median and sets its iteration going. False when the
-    /// pixel is done: its deviation is 0 and nothing is beyond it.
-    bool startPass(int l) {
-        for (;;) {
+    /// pixel is done: its range keeps every value (told without iterating unless `tested`
+    /// says the test already failed), or its deviation is 0 and nothing is beyond it.
+    bool startPass(int l, bool tested = false) {
+        for (;; tested = false) {
             const int count = last_[l] - first_[l];
             const double centre =
                 0.5 * (valueAt(l, first_[l] + (count - 1) / 2) + valueAt(l, first_[l] + count / 2));
@@ -196,14 +211,43 @@ private:
             squares_[l] = squares;
             rounds_[l] = 0;
             s_[l] = deviationOf(sum, squares, count);
+            iterating_[l] = 0.0;
             if (s_[l] > 0.0) {
+                if (!tested && keepsWholeRange(l))
+                    return false;
                 iterating_[l] = 1.0;
                 return true;
             }
-            iterating_[l] = 0.0;
             if (!trim(l))
                 return false;
         }
+    }
+
+    /// keepingEverything's test for lane l's range alone, just centred: most ranges left
+    /// after a trim, and pixels with blanks.
+    bool keepsWholeRange(int l) const {
+        if (!(lowKappa_ > 0.0 && highKappa_ > 0.0))
+            return false;
+        const double n = n_[l];
+        const double level = keepingLevel(fromLow_[l], fromHigh_[l], lowKappa_, highKappa_);
+        if (!(level > 0.0) || varianceOf(sum_[l], squares_[l], n) < margin * margin * level * level)
+            return false;
+        // One step from the level, the values beyond it pulled in, in the order the chunk's
+        // test adds them: the lowest first, then the highest first.
+        const double bound = huberBound * level;
+        const int half = static_cast<int>(n) / 2;
+        double sum = sum_[l], squares = squares_[l];
+        for (int k = 0; k < half && -fromLow_[static_cast<std::size_t>(k) * lanes + l] > bound; ++k) {
+            const double d = fromLow_[static_cast<std::size_t>(k) * lanes + l];
+            sum += -bound - d;
+            squares += bound * bound - d * d;
+        }
+        for (int k = 0; k < half && fromHigh_[static_cast<std::size_t>(k) * lanes + l] > bound; ++k) {
+            const double d = fromHigh_[static_cast<std::size_t>(k) * lanes + l];
+            sum += bound - d;
+            squares += bound * bound - d * d;
+        }
+        return correctionSquared * varianceOf(sum, squares, n) >= margin * margin * level * level;
     }
 
     /// Drops lane l's values beyond kappa deviations of the centre from the range's ends.
@@ -282,7 +326,7 @@ private:
     KeptRange *kept_;
     std::size_t ends_ = 0; // values kept of each end: one more than half the most values
     std::size_t next_ = 0; // the next pixel to take into a lane
-    std::vector<unsigned char> keepsEverything_; // per pixel: settled without iterating
+    std::vector<unsigned char> keepsEverything_; // per pixel: settled without iterating (empty: not tested)
 
     // Lane by lane: the pixel, its range, centre, count, sums of the values' differences
     // from the centre, deviation and rounds so far; 1.0 in iterating_ while it iterates.

@@ -225,17 +225,21 @@ TEST(PixelRejection, PixelsRejectedTogetherKeepWhatEachKeepsAlone) {
         }
 }
 
-TEST(PixelRejection, WinsorizedKeepsWhatThePlainIterationKeeps) {
+class WinsorizedChunks : public testing::TestWithParam<bool> {};
+
+TEST_P(WinsorizedChunks, KeepWhatThePlainIterationKeeps) {
     // Pixels near every kappa's edge: normal, heavy-tailed and lumpy samples, so that both the
-    // pixels the engine settles without iterating and those it iterates are compared. Each
-    // chunk of 256 pixels has one count, as a chunk of a night without blanks does.
+    // pixels the engine settles without iterating and those it iterates are compared, first
+    // passes and those after a trim. Each chunk of 256 pixels has one count, as a chunk of a
+    // night without blanks does, or (blanks) its pixels' counts differ.
+    const bool blanks = GetParam();
     constexpr std::size_t pixels = 256 * 18, chunk = 256;
     std::mt19937 random(11);
     std::normal_distribution<double> normal(0.0, 1.0);
     std::vector<float> sorted(20 * pixels);
     std::vector<int> counts(pixels);
     for (std::size_t p = 0; p < pixels; ++p) {
-        counts[p] = 3 + static_cast<int>(p / chunk);
+        counts[p] = 3 + static_cast<int>(blanks ? p / 3 % 18 : p / chunk);
         std::vector<float> values(static_cast<std::size_t>(counts[p]));
         for (float &v : values) {
             const double x = normal(random);
@@ -269,3 +273,6 @@ TEST(PixelRejection, WinsorizedKeepsWhatThePlainIterationKeeps) {
         EXPECT_LT(trimmed, static_cast<int>(pixels) - 50);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(PixelRejection, WinsorizedChunks, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &info) { return info.param ? "Blanks" : "OneCount"; });
