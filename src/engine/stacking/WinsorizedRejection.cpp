@@ -75,47 +75,32 @@ std::vector<unsigned char> keepingEverything(const float *sorted, std::size_t st
         return {};
     std::vector<unsigned char> keeps(pixels, 0);
     const auto row = [&](int i) { return sorted + static_cast<std::size_t>(i) * stride; };
-    std::vector<double> centre(pixels), sum(pixels, 0.0), squares(pixels, 0.0), level(pixels), start(pixels);
-    const float *lowMiddle = row((n - 1) / 2), *highMiddle = row(n / 2);
-    for (std::size_t p = 0; p < pixels; ++p)
+    std::vector<double> centre(pixels), level(pixels), bound(pixels);
+    const float *lowMiddle = row((n - 1) / 2), *highMiddle = row(n / 2), *lowest = row(0), *highest = row(n - 1);
+    for (std::size_t p = 0; p < pixels; ++p) {
         centre[p] = 0.5 * (static_cast<double>(lowMiddle[p]) + highMiddle[p]);
-    // Each value's difference from its pixel's centre, row by row as the values.
-    std::vector<double> differences(static_cast<std::size_t>(n) * pixels);
-    const auto differencesOf = [&](int i) { return differences.data() + static_cast<std::size_t>(i) * pixels; };
+        level[p] = keepingLevel(lowest[p] - centre[p], highest[p] - centre[p], lowKappa, highKappa);
+        bound[p] = huberBound * level[p];
+    }
+    // In one pass over the values: the sums of their differences from the centre and of
+    // those pulled in to the bound at the level (one step of the iteration from it). The
+    // test's margin holds any order of adding them.
+    std::vector<double> sum(pixels, 0.0), squares(pixels, 0.0), clampedSum(pixels, 0.0), clampedSquares(pixels, 0.0);
     for (int i = 0; i < n; ++i) {
         const float *values = row(i);
-        double *d = differencesOf(i);
         for (std::size_t p = 0; p < pixels; ++p) {
-            d[p] = values[p] - centre[p];
-            sum[p] += d[p];
-            squares[p] += d[p] * d[p];
+            const double d = values[p] - centre[p];
+            const double clamped = std::min(std::max(d, -bound[p]), bound[p]);
+            sum[p] += d;
+            squares[p] += d * d;
+            clampedSum[p] += clamped;
+            clampedSquares[p] += clamped * clamped;
         }
     }
-    const double *lowest = differencesOf(0), *highest = differencesOf(n - 1);
     for (std::size_t p = 0; p < pixels; ++p) {
-        level[p] = keepingLevel(lowest[p], highest[p], lowKappa, highKappa);
-        start[p] = varianceOf(sum[p], squares[p], n) >= margin * margin * level[p] * level[p] ? 1.0 : 0.0;
-    }
-    // One step of the iteration from each pixel's level: the values beyond the bound are
-    // pulled in to it, the lowest first and then the highest first, as the iteration adds
-    // them (a value within the bound adds a zero). Only the values below the median can lie
-    // beyond the low bound, and only those above it beyond the high one.
-    const auto clampRow = [&](int i, double side) {
-        const double *d = differencesOf(i);
-        for (std::size_t p = 0; p < pixels; ++p) {
-            const double bound = huberBound * level[p];
-            const double beyond = side * d[p] > bound ? 1.0 : 0.0; // a product, not a branch: it vectorises
-            sum[p] += beyond * (side * bound - d[p]);
-            squares[p] += beyond * (bound * bound - d[p] * d[p]);
-        }
-    };
-    for (int i = 0; i < n / 2; ++i)
-        clampRow(i, -1.0);
-    for (int i = n - 1; i > (n - 1) / 2; --i)
-        clampRow(i, 1.0);
-    for (std::size_t p = 0; p < pixels; ++p) {
-        const double next = correctionSquared * varianceOf(sum[p], squares[p], n);
-        keeps[p] = level[p] > 0.0 && start[p] > 0.0 && next >= margin * margin * level[p] * level[p];
+        const double least = margin * margin * level[p] * level[p];
+        keeps[p] = level[p] > 0.0 && varianceOf(sum[p], squares[p], n) >= least &&
+                   correctionSquared * varianceOf(clampedSum[p], clampedSquares[p], n) >= least;
     }
     return keeps;
 }
