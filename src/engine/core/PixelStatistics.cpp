@@ -24,19 +24,31 @@ float fromOrderKey(std::uint32_t key) {
     return value;
 }
 
+/// 1 for a NaN, else 0: tested on the bits, so that loops vectorise (a float comparison may
+/// trap, which keeps the compiler from vectorising it).
+std::uint32_t isNaNBits(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (bits & 0x7fffffffu) > 0x7f800000u;
+}
+
 /// Fewer values than this are selected by nth_element alone, which is quicker for them.
 constexpr std::size_t radixSelectFrom = std::size_t{1} << 14;
 
 } // namespace
 
 bool anyNaN(const float *values, std::size_t count) {
-    // On the bits, so that the loop vectorises (a float comparison may trap, which keeps the
-    // compiler from vectorising it).
+    std::uint32_t nan = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        nan |= isNaNBits(values[i]);
+    return nan != 0;
+}
+
+bool copyNoticingNaN(const float *from, std::size_t count, float *to) {
     std::uint32_t nan = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        std::uint32_t bits;
-        std::memcpy(&bits, values + i, sizeof bits);
-        nan |= (bits & 0x7fffffffu) > 0x7f800000u;
+        to[i] = from[i];
+        nan |= isNaNBits(from[i]);
     }
     return nan != 0;
 }

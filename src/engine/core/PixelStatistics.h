@@ -11,6 +11,9 @@ namespace engine {
 /// True when some value is NaN.
 bool anyNaN(const float *values, std::size_t count);
 
+/// Copies count values to `to`: anyNaN of them, told in the same pass.
+bool copyNoticingNaN(const float *from, std::size_t count, float *to);
+
 /// The values that would stand at positions lowRank and highRank (lowRank <= highRank <
 /// count) if values[0..count) were sorted, exactly as nth_element would place them; the
 /// values are left as they are. None may be NaN.

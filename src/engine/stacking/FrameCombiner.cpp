@@ -125,16 +125,16 @@ bool gatherChunk(const std::vector<const float *> &frames, const std::vector<flo
         const float *source = frames[i] + first;
         float *target = scratch + i * chunkPixels;
         if (gains.empty()) {
-            std::copy(source, source + length, target);
+            blank = copyNoticingNaN(source, length, target) || blank;
         } else {
             const float gain = gains[i];
             for (std::size_t p = 0; p < length; ++p) {
                 const float base = offset ? offset[first + p] : 0.0f;
                 target[p] = base + (source[p] - base) * gain;
             }
+            blank = blank || anyNaN(target, length);
         }
         std::fill(target + length, target + chunkPixels, 0.0f);
-        blank = blank || anyNaN(target, length);
     }
     return blank;
 }

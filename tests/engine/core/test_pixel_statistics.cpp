@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
@@ -86,13 +87,23 @@ TEST(PixelStatistics, MedianIsTheMiddleValueOrTheMeanOfTheTwo) {
 }
 
 TEST(PixelStatistics, AnyNaNFindsABlankWhereverItIs) {
+    // Told alone, and while copying (the copy whole, NaN and all).
+    const auto copying = [](const std::vector<float> &values) {
+        std::vector<float> copy(values.size());
+        const bool nan = engine::copyNoticingNaN(values.data(), values.size(), copy.data());
+        EXPECT_EQ(0, std::memcmp(copy.data(), values.data(), values.size() * sizeof(float)));
+        return nan;
+    };
+    const auto alone = [](const std::vector<float> &values) { return engine::anyNaN(values.data(), values.size()); };
     std::vector<float> values(1001, 1.0f);
     values[500] = std::numeric_limits<float>::infinity();
-    EXPECT_FALSE(engine::anyNaN(values.data(), values.size())) << "infinity is not NaN";
-    for (const std::size_t at : {std::size_t{0}, std::size_t{17}, std::size_t{1000}}) {
-        std::vector<float> blank = values;
-        blank[at] = at % 2 ? -std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::quiet_NaN();
-        EXPECT_TRUE(engine::anyNaN(blank.data(), blank.size())) << "NaN at " << at;
+    for (const auto &findsNaN : {std::function<bool(const std::vector<float> &)>(alone), {copying}}) {
+        EXPECT_FALSE(findsNaN(values)) << "infinity is not NaN";
+        for (const std::size_t at : {std::size_t{0}, std::size_t{17}, std::size_t{1000}}) {
+            std::vector<float> blank = values;
+            blank[at] = at % 2 ? -std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::quiet_NaN();
+            EXPECT_TRUE(findsNaN(blank)) << "NaN at " << at;
+        }
     }
 }
 
