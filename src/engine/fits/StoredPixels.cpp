@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <type_traits>
-
-#include <opencv2/core/hal/intrin.hpp>
 
 namespace engine {
 namespace {
@@ -59,64 +58,41 @@ void scaleStored(const unsigned char *stored, std::size_t count, const IntegerSc
         out[i] = static_cast<float>(storedValue<Stored>(stored, i) * scaling.scale + scaling.zero);
 }
 
-/// storeUnsigned16 pixel by pixel, on the float's bits so that the loop has no branch: for
-/// floats of one sign the bits order as the values. Adding 2^23 to a float of 0..65535
-/// leaves it rounded by the hardware (ties to even) in the low bits of the sum's mantissa.
-void storeOne16(float value, unsigned char *out, ClippedPixels &clipped) {
+/// storeUnsigned16 on at most 2^31 pixels (its counts are 32 bits wide, which lets the loop
+/// run in the widest vectors). On the float's bits, so that the loop has no branch and
+/// vectorises: for floats of one sign the bits order as the values. Adding 2^23 to a float of
+/// 0..65535 leaves it rounded by the hardware (ties to even) in the low bits of the sum's
+/// mantissa. Built also for wider vector units, picked at run time (the one float operation
+/// is an addition, which no multiply can be fused with): AVX-512 takes a third of the time
+/// of the baseline.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+storeSome16(const float *in, std::size_t count, unsigned char *out, ClippedPixels &clipped) {
     constexpr std::int32_t kInfinity = 0x7f800000, kTop = 0x477fff00; // the bits of +inf and of 65535.0f
     constexpr std::int32_t kShift = 0x4b000000;                      // the bits of 2^23
-    std::int32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    const std::int32_t magnitude = bits & 0x7fffffff;
-    const std::int32_t nan = magnitude > kInfinity;
-    const std::int32_t negative = bits < 0;
-    clipped.blank += static_cast<std::size_t>(nan);
-    clipped.below += static_cast<std::size_t>(negative & (magnitude != 0) & (nan ^ 1)); // -0 is not below 0
-    clipped.above += static_cast<std::size_t>((bits > kTop) & (nan ^ 1));
-    const std::int32_t clippedBits = std::min(bits, kTop) & ((nan | negative) - 1);
-    float inRange;
-    std::memcpy(&inRange, &clippedBits, sizeof inRange);
-    const float shifted = inRange + 8388608.0f;
-    std::int32_t rounded;
-    std::memcpy(&rounded, &shifted, sizeof rounded);
-    // Stored as value - 32768 in a signed word: the top bit flipped.
-    const auto word = bigEndian(static_cast<std::uint16_t>((rounded - kShift) ^ 0x8000));
-    std::memcpy(out, &word, sizeof word);
-}
-
-#if CV_SIMD128
-/// storeUnsigned16 eight pixels at a time, as many as `count` holds whole eights of, in
-/// OpenCV's universal intrinsics (the compiler does not vectorise float comparisons on its
-/// own); returns how many it stored. The same steps as storeOne16: NaN to 0, clipped to
-/// 0..65535, rounded by adding 2^23. Each count lane takes at most count / 4 pixels.
-std::size_t storeEights16(const float *in, std::size_t count, unsigned char *out, ClippedPixels &clipped) {
-    using namespace cv;
-    const v_float32x4 zero = v_setzero_f32(), top = v_setall_f32(65535.0f), shift = v_setall_f32(8388608.0f);
-    const v_int32x4 offset = v_setall_s32(0x4b000000 + 32768); // the bits of 2^23, and the stored words' offset
-    v_int32x4 blanks = v_setzero_s32(), belows = v_setzero_s32(), aboves = v_setzero_s32();
-    // The stored word (value - 32768) of four pixels, counting the ones clipped; a true
-    // comparison is -1 in every bit.
-    const auto storedWords = [&](const v_float32x4 &value) {
-        const v_float32x4 nan = value != value;
-        blanks -= v_reinterpret_as_s32(nan);
-        belows -= v_reinterpret_as_s32(value < zero); // false for -0 and NaN
-        aboves -= v_reinterpret_as_s32(value > top);
-        const v_float32x4 inRange = v_select(nan, zero, v_min(v_max(value, zero), top));
-        return v_reinterpret_as_s32(inRange + shift) - offset;
-    };
-    std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        v_uint16x8 words = v_reinterpret_as_u16(v_pack(storedWords(v_load(in + i)), storedWords(v_load(in + i + 4))));
-        if constexpr (std::endian::native == std::endian::little)
-            words = (words << 8) | (words >> 8);
-        v_store(reinterpret_cast<ushort *>(out + 2 * i), words);
+    std::uint32_t blank = 0, below = 0, above = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::int32_t bits;
+        std::memcpy(&bits, in + i, sizeof bits);
+        const std::int32_t magnitude = bits & 0x7fffffff;
+        const std::int32_t nan = magnitude > kInfinity;
+        const std::int32_t negative = bits < 0;
+        blank += static_cast<std::uint32_t>(nan);
+        below += static_cast<std::uint32_t>(negative & (magnitude != 0) & (nan ^ 1)); // -0 is not below 0
+        above += static_cast<std::uint32_t>((bits > kTop) & (nan ^ 1));
+        const std::int32_t clippedBits = std::min(bits, kTop) & ((nan | negative) - 1);
+        float inRange;
+        std::memcpy(&inRange, &clippedBits, sizeof inRange);
+        const float shifted = inRange + 8388608.0f;
+        std::int32_t rounded;
+        std::memcpy(&rounded, &shifted, sizeof rounded);
+        // Stored as value - 32768 in a signed word: the top bit flipped.
+        const auto word = bigEndian(static_cast<std::uint16_t>((rounded - kShift) ^ 0x8000));
+        std::memcpy(out + 2 * i, &word, sizeof word);
     }
-    clipped.blank += static_cast<std::size_t>(v_reduce_sum(blanks));
-    clipped.below += static_cast<std::size_t>(v_reduce_sum(belows));
-    clipped.above += static_cast<std::size_t>(v_reduce_sum(aboves));
-    return i;
+    clipped.blank += blank;
+    clipped.below += below;
+    clipped.above += above;
 }
-#endif
 
 } // namespace
 
@@ -131,17 +107,10 @@ void scaleStoredIntegers(int bitpix, const unsigned char *stored, std::size_t co
 }
 
 ClippedPixels storeUnsigned16(const float *in, std::size_t count, unsigned char *out) {
+    constexpr std::size_t block = std::size_t{1} << 31;
     ClippedPixels clipped;
-    std::size_t done = 0;
-#if CV_SIMD128
-    constexpr std::size_t block = std::size_t{1} << 30; // whole eights, few enough for the count lanes
-    while (count - done >= 8) {
-        const std::size_t n = std::min(block, count - done);
-        done += storeEights16(in + done, n, out + 2 * done, clipped);
-    }
-#endif
-    for (; done < count; ++done)
-        storeOne16(in[done], out + 2 * done, clipped);
+    for (std::size_t done = 0; done < count; done += block)
+        storeSome16(in + done, std::min(block, count - done), out + 2 * done, clipped);
     return clipped;
 }
 
