@@ -290,14 +290,15 @@ TEST(FitsFaults, SixteenBitSaveRoundsHalvesToEvenAndClipsEveryPlane) {
 }
 
 TEST(FitsFaults, SixteenBitSaveOfWideRowsStoresAndCountsEveryPixelAlike) {
-    // Rows wide enough for the eight-at-a-time conversion and its leftovers: each special
-    // value at every position of an eight, stored and counted as a single pixel would be.
+    // Rows wide enough for the conversion's vectors (up to sixteen pixels) and their
+    // leftovers: each special value at many places in a row (23 of them, cycled along rows of
+    // 35), stored and counted as a single pixel would be.
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     constexpr float inf = std::numeric_limits<float>::infinity();
     const std::vector<float> specials{0.5f,    1.5f,      2.5f, -0.0f, 1e-40f,   65534.5f, 65535.4f, 65535.6f, 1e30f,
                                       -1e30f, -nan,      nan,  inf,   -inf,     -0.4f,    -3.0f,    32767.5f, 1234.49f,
                                       7.0f,   40000.25f, 0.0f, 65535.0f, 3.5f};
-    const Image image = testfits::makeImage(37, 5, [&](int x, int y) { return specials[(x + 37 * y) % specials.size()]; });
+    const Image image = testfits::makeImage(35, 16, [&](int x, int y) { return specials[(x + 35 * y) % specials.size()]; });
     std::vector<double> expected;
     std::size_t blank = 0, below = 0, above = 0;
     for (const float v : image.pixels) {

@@ -3,7 +3,6 @@
 
 #include "engine/core/ErrorNumbers.h"
 #include "engine/fits/FitsFile.h"
-#include "engine/fits/StoredPixels.h"
 #include "fits/SyntheticFits.h"
 
 #include <gtest/gtest.h>
@@ -293,36 +292,6 @@ TEST(FitsWrite, RoundsAndClipsToUnsigned16Bits) {
     EXPECT_EQ(bitpix, 16);
     EXPECT_EQ(testfits::readKeywordWithCfitsio(path, "BZERO"), "32768");
     EXPECT_EQ(testfits::readKeywordWithCfitsio(path, "BSCALE"), "1");
-}
-
-TEST(FitsWrite, EveryPixelOfALongRowIsRoundedAndClippedAlike) {
-    // The stored words are made many pixels to a vector: each special value at every place in
-    // a row of ordinary ones, so that every lane and the row's tail meet it.
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float inf = std::numeric_limits<float>::infinity();
-    struct Case {
-        float value;
-        int stored;
-        int blank, below, above;
-    };
-    const Case cases[] = {{-5.0f, 0, 0, 1, 0},   {-0.4f, 0, 0, 1, 0},     {-0.0f, 0, 0, 0, 0},
-                          {0.6f, 1, 0, 0, 0},    {2.5f, 2, 0, 0, 0},      {65534.5f, 65534, 0, 0, 0},
-                          {65534.6f, 65535, 0, 0, 0}, {70000.0f, 65535, 0, 0, 1}, {inf, 65535, 0, 0, 1},
-                          {-inf, 0, 0, 1, 0},   {nan, 0, 1, 0, 0},       {-nan, 0, 1, 0, 0}};
-    constexpr std::size_t length = 67;
-    for (const Case &c : cases)
-        for (std::size_t at = 0; at < length; ++at) {
-            std::vector<float> row(length, 1234.49f);
-            row[at] = c.value;
-            std::vector<unsigned char> bytes(2 * length);
-            const engine::ClippedPixels clipped = engine::storeUnsigned16(row.data(), length, bytes.data());
-            const auto storedAt = [&](std::size_t i) { return (bytes[2 * i] << 8 | bytes[2 * i + 1]) ^ 0x8000; };
-            ASSERT_EQ(storedAt(at), c.stored) << c.value << " at " << at;
-            ASSERT_EQ(storedAt(at == 0 ? 1 : 0), 1234) << c.value << " at " << at;
-            ASSERT_EQ(clipped.blank, static_cast<std::size_t>(c.blank)) << c.value << " at " << at;
-            ASSERT_EQ(clipped.below, static_cast<std::size_t>(c.below)) << c.value << " at " << at;
-            ASSERT_EQ(clipped.above, static_cast<std::size_t>(c.above)) << c.value << " at " << at;
-        }
 }
 
 TEST(FitsWrite, SixteenBitDataUnitIsTheOneCfitsioWrites) {
