@@ -125,7 +125,7 @@ bool gatherChunk(const std::vector<const float *> &frames, const std::vector<flo
         const float *source = frames[i] + first;
         float *target = scratch + i * chunkPixels;
         if (gains.empty()) {
-            blank = copyNoticingNaN(source, length, target) || blank;
+            blank = copyNoticingNaN(source, length, target) || blank; // copied whatever blank already is
         } else {
             const float gain = gains[i];
             for (std::size_t p = 0; p < length; ++p) {

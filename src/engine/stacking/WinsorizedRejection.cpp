@@ -217,8 +217,8 @@ private:
         const double level = keepingLevel(fromLow_[l], fromHigh_[l], lowKappa_, highKappa_);
         if (!(level > 0.0) || varianceOf(sum_[l], squares_[l], n) < margin * margin * level * level)
             return false;
-        // One step from the level, the values beyond it pulled in, in the order the chunk's
-        // test adds them: the lowest first, then the highest first.
+        // One step from the level: the values beyond it pulled in (only the ends can lie
+        // beyond; the margin holds any order of adding them).
         const double bound = huberBound * level;
         const int half = static_cast<int>(n) / 2;
         double sum = sum_[l], squares = squares_[l];
